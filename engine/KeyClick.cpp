@@ -1,0 +1,4 @@
+// Key click table. (Stub.)
+#include "shell/Orvax.h"
+
+void Orvax::GenClickTbl() {}

@@ -1,0 +1,4 @@
+// Leakage table. (Stub.)
+#include "shell/Orvax.h"
+
+void Orvax::GenChatTbl(float*) {}

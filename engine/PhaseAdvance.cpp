@@ -1,0 +1,5 @@
+// Phase advance. (Stub.)
+#include "shell/Orvax.h"
+
+void Orvax::IncPhase() {}
+void Orvax::IncPhaseN(int) {}

@@ -1,0 +1,31 @@
+// Serialises every use of the C library generator: rand's state is process-wide.
+#include "engine/Random.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <mutex>
+
+static_assert(RAND_MAX == 2147483647, "the instrument's random draws expect the full 31-bit range");
+
+namespace {
+std::mutex gRandLock;
+std::atomic<OrvaxRandSource> gSource{nullptr};
+}  // namespace
+
+int OrvaxRand()
+{
+  if (OrvaxRandSource source = gSource.load(std::memory_order_acquire)) return source();
+  std::lock_guard<std::mutex> lock(gRandLock);
+  return std::rand();
+}
+
+void OrvaxSrand(unsigned int seed)
+{
+  std::lock_guard<std::mutex> lock(gRandLock);
+  std::srand(seed);
+}
+
+void OrvaxSetRandSource(OrvaxRandSource source)
+{
+  gSource.store(source, std::memory_order_release);
+}

@@ -1,0 +1,121 @@
+// The render loop and reset. ProcessDoubleReplacing runs on the host's render thread, once per
+// block, holding the plug-in mutex for the whole block; Reset runs on a host thread. The loop
+// allocates nothing and builds no table; it takes only the MIDI queue's lock (one operation at a
+// time) and tries the renewal lock.
+#include <cstring>
+
+#include "engine/Random.h"
+#include "iplug/IGraphics.h"
+#include "shell/Orvax.h"
+
+namespace {
+
+// Every random draw after a reset repeats from reset to reset: the generator is reseeded with
+// the subtype code "519k", first character in the most significant byte.
+constexpr unsigned int kResetSeed = 892418411u;
+constexpr int kMinMidiQueueSize = 1024;
+
+void WriteSilence(double** outputs, int nFrames)
+{
+  for (int c = 0; c < 2; ++c) std::memset(outputs[c], 0, sizeof(double) * static_cast<size_t>(nFrames));
+}
+
+void MarkDirty(IGraphics* graphics, int controlIdx)
+{
+  if (!graphics) return;
+  if (IControl* control = graphics->GetControl(controlIdx)) control->SetDirty(true);
+}
+
+}  // namespace
+
+void Orvax::BeginProcessKeys()
+{
+  if (mNumActiveKeys > 0)
+  {
+    const double chat = mChatTbl[mChatPos];
+    for (int b = 0; b < kNumBuses; ++b) mBus[b] = chat * mBusLoad[b];
+  }
+  else
+  {
+    for (int b = 0; b < kNumBuses; ++b) mBus[b] = 0.0;
+  }
+}
+
+void Orvax::ProcessDoubleReplacing(double** /*inputs*/, double** outputs, int nFrames)
+{
+  WDL_MutexLock lock(&mMutex);
+  mBlockCounter = mBlockCounter + 1u;
+  mAudioStarted = true;
+  if (nFrames < 0) nFrames = 0;
+
+  if (!mTablesValid)
+  {
+    WriteSilence(outputs, nFrames);
+    return;
+  }
+
+  if (!mRenewIdle.load(std::memory_order_relaxed)) ProcessRenewal(nFrames);
+
+  if (mSilent)
+  {
+    WriteSilence(outputs, nFrames);
+    IncPhaseN(nFrames);
+    return;
+  }
+
+  double* out0 = outputs[0];
+  double* out1 = outputs[1];
+  for (int s = 0; s < nFrames; ++s)
+  {
+    IMidiMsg msg;
+    while (mMidiQueue.TakeDue(s, &msg)) ProcessMidiReplacing(&msg);
+
+    BeginProcessKeys();
+
+    for (int i = 0; i < mNumActiveKeys;)
+    {
+      const int k = mActiveKeys[i];
+      IKeyInfo* key = &mKeys[k];
+      if (PreprocessKey(k, key))
+      {
+        ProcessKey(k, key);
+        ++i;
+        continue;
+      }
+      // The key has just become silent: drop it, keeping the order of the rest.
+      MarkDirty(GetGUI(), kKeyboardCtrl);
+      const int remaining = mNumActiveKeys - 1;
+      std::memmove(&mActiveKeys[i], &mActiveKeys[i + 1], static_cast<size_t>(remaining - i));
+      mNumActiveKeys = remaining;
+    }
+
+    EndProcessKeys(&out0[s]);
+    out1[s] = out0[s];
+    IncPhase();
+  }
+
+  mMidiQueue.Flush(nFrames);
+}
+
+void Orvax::Reset()
+{
+  WDL_MutexLock lock(&mMutex);
+
+  for (int s = 0; s < kNumSemitones; ++s) mPhase[s] = 0.0;
+  mVibPhase = mVibStartPhase;
+  mChatPos = 0;
+  mVibPos = 0;
+
+  // The queue also keeps room for every pending message (Resize counts them under its lock).
+  mMidiQueue.Resize(GetBlockSize() > kMinMidiQueueSize ? GetBlockSize() : kMinMidiQueueSize);
+
+  const double sampleRate = GetSampleRate();
+  if (!(sampleRate == mTblSampleRate)) ResetSampleRate();  // a NaN on either side differs
+
+  mReady = mTablesValid && mMidiQueue.Capacity() != 0;
+
+  if (IGraphics* graphics = GetGUI())
+    if (IControl* lamp = graphics->GetControl(kStatusLampCtrl)) lamp->SetValueFromPlug(mReady ? 1.0 : 0.0);
+
+  OrvaxSrand(kResetSeed);
+}

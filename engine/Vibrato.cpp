@@ -1,0 +1,5 @@
+// Vibrato table. (Stub.)
+#include "shell/Orvax.h"
+
+void Orvax::CalcVibSpeed() {}
+void Orvax::GenVibTbl() {}

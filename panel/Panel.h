@@ -1,0 +1,8 @@
+// The editor panel: its graphics object with the background and the controls in their fixed
+// order. Built by the constructor on the thread that opens the component.
+#pragma once
+
+class IGraphics;
+class Orvax;
+
+IGraphics* MakePanel(Orvax* plug);

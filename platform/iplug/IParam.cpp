@@ -1,0 +1,125 @@
+#include "iplug/IParam.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+// Decimals shown for a step: 1 -> 0, 0.1 -> 1, 0.01 -> 2, 0.001 -> 3.
+int PrecisionOfStep(double step)
+{
+  int precision = 0;
+  for (double s = step; precision < 6 && s < 1.0 - 1e-9 && s > 0.0; s *= 10.0) ++precision;
+  return precision;
+}
+}  // namespace
+
+void IParam::Init(EParamType type, const char* name, double defaultVal, double minVal, double maxVal,
+                  double step, const char* label)
+{
+  mType = type;
+  mName = name ? name : "";
+  mLabel = label ? label : "";
+  mMin = minVal;
+  mMax = maxVal > minVal ? maxVal : minVal;
+  mStep = step;
+  mDisplayPrecision = PrecisionOfStep(step);
+  mDefault = Constrain(defaultVal);
+  mValue = mDefault;
+}
+
+void IParam::InitBool(const char* name, bool defaultVal, const char* label)
+{
+  Init(kTypeBool, name, defaultVal ? 1.0 : 0.0, 0.0, 1.0, 1.0, label);
+  mDisplayTexts.clear();
+  SetDisplayText(0, "off");
+  SetDisplayText(1, "on");
+}
+
+void IParam::InitInt(const char* name, int defaultVal, int minVal, int maxVal, const char* label)
+{
+  Init(kTypeInt, name, defaultVal, minVal, maxVal, 1.0, label);
+}
+
+void IParam::InitDouble(const char* name, double defaultVal, double minVal, double maxVal, double step,
+                        const char* label)
+{
+  Init(kTypeDouble, name, defaultVal, minVal, maxVal, step, label);
+}
+
+double IParam::Constrain(double value) const
+{
+  if (std::isnan(value) || value < mMin) value = mMin;
+  if (value > mMax) value = mMax;
+  if (mType == kTypeInt || mType == kTypeBool) value = std::floor(value + 0.5);
+  if (value > mMax) value = mMax;
+  return value;
+}
+
+void IParam::Set(double value)
+{
+  mValue = Constrain(value);
+}
+
+void IParam::SetNormalized(double normalizedValue)
+{
+  mValue = Constrain(GetNonNormalized(normalizedValue));
+}
+
+double IParam::GetNonNormalized(double normalizedValue) const
+{
+  if (std::isnan(normalizedValue) || normalizedValue < 0.0) normalizedValue = 0.0;
+  if (normalizedValue > 1.0) normalizedValue = 1.0;
+  return mMin + normalizedValue * (mMax - mMin);
+}
+
+double IParam::GetNormalized() const
+{
+  return GetNormalized(mValue);
+}
+
+double IParam::GetNormalized(double nonNormalizedValue) const
+{
+  if (mMax <= mMin) return 0.0;
+  double value = nonNormalizedValue;
+  if (std::isnan(value) || value < mMin) value = mMin;
+  if (value > mMax) value = mMax;
+  return (value - mMin) / (mMax - mMin);
+}
+
+double IParam::DBToAmp() const
+{
+  return std::exp(0.1151292546497 * mValue);
+}
+
+void IParam::SetDisplayText(int value, const char* text)
+{
+  for (auto& entry : mDisplayTexts)
+    if (entry.first == value)
+    {
+      entry.second = text ? text : "";
+      return;
+    }
+  mDisplayTexts.emplace_back(value, text ? text : "");
+}
+
+const char* IParam::GetDisplayText(int value) const
+{
+  for (const auto& entry : mDisplayTexts)
+    if (entry.first == value) return entry.second.c_str();
+  return nullptr;
+}
+
+void IParam::GetDisplayForHost(double value, bool normalized, char* buf, int size) const
+{
+  if (!buf || size <= 0) return;
+  if (normalized) value = GetNonNormalized(value);
+  value = Constrain(value);
+  const double whole = std::floor(value + 0.5);
+  if (!mDisplayTexts.empty() && std::fabs(value - whole) < 1e-9)
+    if (const char* text = GetDisplayText(static_cast<int>(whole)))
+    {
+      std::snprintf(buf, static_cast<size_t>(size), "%s", text);
+      return;
+    }
+  std::snprintf(buf, static_cast<size_t>(size), "%.*f", mDisplayPrecision, value);
+}

@@ -1,0 +1,260 @@
+#include "iplug/IPlugBase.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "iplug/IGraphics.h"
+
+namespace {
+// "0-2": inputs, a dash, outputs.
+void ParseChannelIO(const char* channelIOStr, int* nIn, int* nOut)
+{
+  *nIn = 0;
+  *nOut = 0;
+  if (!channelIOStr) return;
+  char* end = nullptr;
+  *nIn = static_cast<int>(std::strtol(channelIOStr, &end, 10));
+  if (end && *end == '-') *nOut = static_cast<int>(std::strtol(end + 1, nullptr, 10));
+}
+}  // namespace
+
+IPlugBase::IPlugBase(IPlugInstanceInfo instanceInfo, int nParams, const char* channelIOStr, int nPresets,
+                     const char* effectName, const char* productName, const char* mfrName, int vendorVersion,
+                     int uniqueID, int mfrID, int latency, bool plugDoesMidi, bool plugDoesChunks, bool plugIsInst)
+  : mInstanceInfo(instanceInfo),
+    mEffectName(effectName),
+    mProductName(productName),
+    mMfrName(mfrName),
+    mVersion(vendorVersion),
+    mUniqueID(uniqueID),
+    mMfrID(mfrID),
+    mLatency(latency),
+    mDoesMIDI(plugDoesMidi),
+    mStateChunks(plugDoesChunks),
+    mIsInst(plugIsInst)
+{
+  for (int i = 0; i < nParams; ++i) mParams.Add(new IParam);
+  for (int i = 0; i < nPresets; ++i) mPresets.Add(new IPreset);
+  ParseChannelIO(channelIOStr, &mNInChannels, &mNOutChannels);
+  IPlugBase::SetBlockSize(kDefaultBlockSize);
+}
+
+IPlugBase::~IPlugBase()
+{
+  delete mGraphics;
+  mParams.Empty(true);
+  mPresets.Empty(true);
+}
+
+void IPlugBase::ProcessDoubleReplacing(double** /*inputs*/, double** outputs, int nFrames)
+{
+  for (int c = 0; c < mNOutChannels && c < kMaxOutputChannels; ++c)
+    std::memset(outputs[c], 0, sizeof(double) * static_cast<size_t>(nFrames));
+}
+
+void IPlugBase::GetTimeSig(int* numerator, int* denominator)
+{
+  if (numerator) *numerator = 0;
+  if (denominator) *denominator = 0;
+}
+
+bool IPlugBase::SendMidiMsgs(WDL_TypedBuf<IMidiMsg>* msgs)
+{
+  bool sent = true;
+  if (!msgs) return false;
+  for (int i = 0; i < msgs->GetSize(); ++i) sent = SendMidiMsg(&msgs->Get()[i]) && sent;
+  return sent;
+}
+
+void IPlugBase::AttachGraphics(IGraphics* graphics)
+{
+  if (!graphics) return;
+  WDL_MutexLock lock(&mMutex);
+  for (int i = 0; i < NParams(); ++i) graphics->SetParameterFromPlug(i, GetParam(i)->GetNormalized(), true);
+  mGraphics = graphics;
+}
+
+void IPlugBase::SetBlockSize(int blockSize)
+{
+  if (blockSize <= 0) return;
+  mBlockSize = blockSize;
+  for (auto& channel : mOutData) channel.Resize(blockSize);
+  mScratch.Resize(blockSize);
+}
+
+void IPlugBase::SetParameterFromGUI(int paramIdx, double normalizedValue)
+{
+  WDL_MutexLock lock(&mMutex);
+  IParam* param = GetParam(paramIdx);
+  if (!param) return;
+  param->SetNormalized(normalizedValue);
+  InformHostOfParamChange(paramIdx, normalizedValue);
+  OnParamChange(paramIdx);
+}
+
+void IPlugBase::OnParamReset()
+{
+  for (int i = 0; i < NParams(); ++i) OnParamChange(i);
+}
+
+void IPlugBase::RedrawParamControls()
+{
+  if (!mGraphics) return;
+  for (int i = 0; i < NParams(); ++i) mGraphics->SetParameterFromPlug(i, GetParam(i)->GetNormalized(), true);
+}
+
+// ---- presets ---------------------------------------------------------------------------------
+
+namespace {
+void SetPresetName(IPreset* preset, const char* name)
+{
+  std::snprintf(preset->mName, sizeof(preset->mName), "%s", name);
+}
+}  // namespace
+
+void IPlugBase::MakeDefaultPreset(const char* name, int nPresets)
+{
+  for (int made = 0, i = 0; made < nPresets && i < NPresets(); ++i)
+  {
+    IPreset* preset = GetPreset(i);
+    if (preset->mInitialized) continue;
+    preset->mInitialized = true;
+    SetPresetName(preset, name ? name : "Default");
+    preset->mChunk.Clear();
+    SerializeParams(&preset->mChunk);
+    ++made;
+  }
+}
+
+void IPlugBase::MakePresetFromNamedParams(const char* name, int nParamsNamed, ...)
+{
+  IPreset* preset = nullptr;
+  for (int i = 0; i < NPresets() && !preset; ++i)
+    if (!GetPreset(i)->mInitialized) preset = GetPreset(i);
+  if (!preset) return;
+
+  // Start from the current values; the named ones replace theirs.
+  WDL_TypedBuf<double> values;
+  values.Resize(NParams());
+  for (int i = 0; i < NParams(); ++i) values.Get()[i] = GetParam(i)->Value();
+
+  va_list args;
+  va_start(args, nParamsNamed);
+  for (int n = 0; n < nParamsNamed; ++n)
+  {
+    const int paramIdx = va_arg(args, int);
+    IParam* param = GetParam(paramIdx);
+    const bool passedAsInt = !param || param->Type() == IParam::kTypeInt || param->Type() == IParam::kTypeBool;
+    const double value = passedAsInt ? static_cast<double>(va_arg(args, int)) : va_arg(args, double);
+    if (param) values.Get()[paramIdx] = param->Constrain(value);
+  }
+  va_end(args);
+
+  preset->mInitialized = true;
+  SetPresetName(preset, name ? name : "");
+  preset->mChunk.Clear();
+  for (int i = 0; i < NParams(); ++i) preset->mChunk.Put(&values.Get()[i]);
+}
+
+void IPlugBase::PruneUninitializedPresets()
+{
+  // Slots never filled stay available: RestorePreset fills them with the current values.
+}
+
+bool IPlugBase::RestorePreset(int presetIdx)
+{
+  IPreset* preset = GetPreset(presetIdx);
+  if (!preset) return false;
+  {
+    WDL_MutexLock lock(&mMutex);
+    if (!preset->mInitialized)
+    {
+      preset->mInitialized = true;
+      SetPresetName(preset, "Empty");
+      preset->mChunk.Clear();
+      SerializeParams(&preset->mChunk);
+    }
+    else if (UnserializeParams(&preset->mChunk, 0) < 0)
+    {
+      return false;
+    }
+    mCurrentPresetIdx = presetIdx;
+    OnParamReset();
+  }
+  RedrawParamControls();
+  return true;
+}
+
+bool IPlugBase::RestorePreset(const char* name)
+{
+  if (!name) return false;
+  for (int i = 0; i < NPresets(); ++i)
+    if (std::strcmp(GetPreset(i)->mName, name) == 0) return RestorePreset(i);
+  return false;
+}
+
+void IPlugBase::ModifyCurrentPreset(const char* name)
+{
+  IPreset* preset = GetPreset(mCurrentPresetIdx);
+  if (!preset) return;
+  WDL_MutexLock lock(&mMutex);
+  preset->mChunk.Clear();
+  SerializeParams(&preset->mChunk);
+  preset->mInitialized = true;
+  if (name) SetPresetName(preset, name);
+}
+
+const char* IPlugBase::GetPresetName(int presetIdx) const
+{
+  IPreset* preset = GetPreset(presetIdx);
+  return preset ? preset->mName : "";
+}
+
+bool IPlugBase::SerializeParams(ByteChunk* chunk)
+{
+  if (!chunk) return false;
+  WDL_MutexLock lock(&mMutex);
+  bool ok = true;
+  for (int i = 0; i < NParams() && ok; ++i)
+  {
+    const double value = GetParam(i)->Value();
+    ok = chunk->Put(&value) > 0;
+  }
+  return ok;
+}
+
+int IPlugBase::UnserializeParams(ByteChunk* chunk, int startPos)
+{
+  if (!chunk) return -1;
+  WDL_MutexLock lock(&mMutex);
+  int pos = startPos;
+  for (int i = 0; i < NParams(); ++i)
+  {
+    double value = 0.0;
+    pos = chunk->Get(&value, pos);
+    if (pos < 0) return -1;
+    GetParam(i)->Set(value);  // clamped, NaN as the minimum
+  }
+  return pos;
+}
+
+// ---- render --------------------------------------------------------------------------------
+
+void IPlugBase::AttachOutputBuffer(int channel, float* data)
+{
+  if (channel >= 0 && channel < kMaxOutputChannels) mHostOutputs[channel] = data;
+}
+
+void IPlugBase::ProcessBuffers(float /*sampleType*/, int nFrames)
+{
+  if (nFrames < 0 || nFrames > mBlockSize) return;
+  double* outputs[kMaxOutputChannels] = {mOutData[0].Get(), mOutData[1].Get()};
+  ProcessDoubleReplacing(nullptr, outputs, nFrames);
+  for (int c = 0; c < kMaxOutputChannels; ++c)
+  {
+    float* dest = mHostOutputs[c] ? mHostOutputs[c] : mScratch.Get();
+    for (int s = 0; s < nFrames; ++s) dest[s] = static_cast<float>(outputs[c][s]);
+  }
+}

@@ -1,0 +1,55 @@
+// Construction and destruction of the instrument. Runs on the host thread that opens or closes
+// the component, without the plug-in mutex. The constructor builds no table and starts no
+// thread: tables come with the first reset, the worker with the first renewal.
+#include "shell/Orvax.h"
+
+#include <cstdlib>
+
+#include "iplug/IGraphics.h"
+#include "shell/OrvaxIdentity.h"
+#include "panel/Panel.h"
+
+namespace {
+constexpr int kMidiQueueStart = 1024;
+}
+
+Orvax::Orvax(IPlugInstanceInfo info)
+  : IPlugAU(info, kNumParams, kChannelIO, kNumPresets, kEffectName, kProductName, kMfrName, kVendorVersion,
+            kUniqueID, kMfrID, kLatency, kDoesMidi, kDoesChunks, kIsInstrument)
+{
+  for (int s = 0; s < kNumSemitones; ++s)
+  {
+    mTune[s] = 1.0;
+    mTuneApplied[s] = 1.0;
+    mTuneCents[s] = 0.0;
+  }
+  for (int i = 0; i < kNumMidiMapEntries; ++i) mMidiMap[i] = mDefaultMidiMap[i];
+  mMidiQueue.Setup(kMidiQueueStart, kMidiQueueStart);
+
+  try
+  {
+    AllNotesOff();
+    DeclareParams();
+    MakePresets();
+    AttachGraphics(MakePanel(this));
+    HideSettings(true);
+    HideAbout(true);
+  }
+  catch (...)
+  {
+    mMidiQueue.Free();
+    throw;
+  }
+}
+
+Orvax::~Orvax()
+{
+  KillRenewThread();
+  std::free(mRenewTbl);
+  std::free(mVibTbl);
+  std::free(mClickTbl);
+  std::free(mChatTbl);
+  for (float* table : mWaveTbl) std::free(table);
+  std::free(mStepTbl);
+  mMidiQueue.Free();
+}

@@ -1,0 +1,210 @@
+// Orvax: the instrument. One class holds the whole engine state, the tables, the key records,
+// the MIDI queue and the renewal worker; its operations live in files by concern:
+//   engine/  wave tables, render loop, output stage, phase advance and vibrato, leakage,
+//            key contacts, key click, table renewal
+//   shell/   construction, entry points, parameters, presets, state chunk, MIDI input,
+//            controller map and learn
+//   panel/   page switching
+// Fields are public: the panel's controls and the tests read them directly.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+#include "iplug/IPlugAU.h"
+#include "shell/IMidiQueue.h"
+#include "shell/OrvaxIds.h"
+#include "shell/Relaxed.h"
+#include "swell/swell.h"
+
+class Orvax : public IPlugAU
+{
+public:
+  // The contact record of one key.
+  struct IKeyInfo
+  {
+    Relaxed<int32_t> mState;  // 0 off, 1 pressing, 2 held, 3 releasing (read by the panel)
+    uint8_t mContacts;        // bits 0..3 closed, bits 4..7 bouncing
+    uint8_t mOnBus;           // bits 0..3 counted in the loads
+    int32_t mSwitchTime[4];   // order 16', 8', 4', IV
+    int32_t mBounceTime[4];   // order 16', 8', 4', IV
+    uint32_t mClickPos[4];    // order IV, 4', 8', 16'
+    uint8_t mSemi0;           // k mod 12
+    uint8_t mSemi7;           // (k + 7) mod 12
+    uint8_t mSemi4;           // (k + 4) mod 12
+  };
+
+  explicit Orvax(IPlugInstanceInfo info);
+  ~Orvax() override;
+
+  // ---- framework operations ------------------------------------------------------------------
+  void Reset() override;
+  void OnParamChange(int paramIdx) override;
+  void ProcessDoubleReplacing(double** inputs, double** outputs, int nFrames) override;
+  void ProcessMidiMsg(IMidiMsg* msg) override;
+  bool SerializeState(ByteChunk* chunk) override;
+  int UnserializeState(ByteChunk* chunk, int startPos) override;
+
+  // ---- wave tables (engine/WaveTables.cpp) ------------------------------------------------------
+  int GenWaveTbl(int g, float* table, double ovs);
+  void ResetSampleRate();
+  void FreeNullTbls();
+
+  // ---- render loop (engine/RenderLoop.cpp) ------------------------------------------------------
+  void BeginProcessKeys();
+
+  // ---- output stage, phase advance, vibrato, leakage --------------------------------------------
+  void EndProcessKeys(double* out);
+  void IncPhase();
+  void IncPhaseN(int n);
+  void CalcVibSpeed();
+  void GenVibTbl();
+  void GenChatTbl(float* table);
+
+  // ---- key contacts and click (engine/KeyContacts.cpp, engine/KeyClick.cpp) --------------------
+  bool ProcessMidiNoteOn(IMidiMsg* msg);
+  void ProcessMidiNoteOff(IMidiMsg* msg);
+  int NoteOnAttack(unsigned char velocity) const;
+  int NoteOffRelease(unsigned char velocity) const;
+  int MakeContactBounce(unsigned int* clickPos);
+  int BreakContactBounce(unsigned int* clickPos);
+  bool PreprocessKey(int k, IKeyInfo* key);
+  void ProcessKey(int k, IKeyInfo* key);
+  void GenClickTbl();
+
+  // ---- table renewal (engine/Renewal.cpp) -------------------------------------------------------
+  bool RenewWaveTbl(int g);
+  void ProcessRenewal(int n);
+  static DWORD WINAPI RenewThreadProc(void* plug);
+  void KillRenewThread();
+  void IdleRenewThread();
+
+  // ---- parameters and presets (shell/Parameters.cpp, shell/Presets.cpp) ------------------------
+  void DeclareParams();
+  void MakePresets();
+  void OnVolChange();
+  void OnSwellChange();
+  void CalcOutGain();
+  int SetDrawbarGain(int drawbar, double* gain);
+
+  // ---- MIDI input (shell/MidiInput.cpp) ---------------------------------------------------------
+  void ProcessMidiReplacing(IMidiMsg* msg);
+  void AllNotesOff();
+
+  // ---- controller map and learn (shell/ControllerMap.cpp, shell/MidiLearn.cpp) -----------------
+  void ProcessMidiCc(IMidiMsg* msg);
+  void SetDoubleFromMidi(int paramIdx, unsigned char value);
+  void SetDrawbarFromMidi(int drawbar, int pos, unsigned char value);
+  void SetBoolFromMidi(int paramIdx, bool current, unsigned char value);
+  void SetVolFromMidi();
+  void SetSwellFromMidi();
+  void MidiLearn(int paramIdx);
+  bool ProcessMidiLearn(IMidiMsg* msg);
+
+  // ---- page switching (panel/PageSwitching.cpp) -------------------------------------------------
+  void HideSettings(bool hide);
+  void HideSettingsControls(bool hide);
+  void HideAbout(bool hide);
+
+  // ---- static tables ----------------------------------------------------------------------------
+  static const double mFreq[kNumGenerators];
+  static const double mChatAmp[kNumGenerators];
+  static const int8_t mBiscuit[kNumGenerators];
+  static const double mBiscuitGain[8][8];
+  static const double mPreLP[kNumGenerators];
+  static const double mPreHP[8];
+  static const double mDutyCycle[kNumSemitones][3];
+  static const double mDrawbar[kNumDrawbarPositions];
+  static const int mKeyCoords[kNumSemitones];
+  static const uint8_t mDefaultMidiMap[kNumMidiMapEntries];
+
+  // ---- fields, in declared order ----------------------------------------------------------------
+  int mDrawbarPos[kNumDrawbars] = {};
+  double mDrawbarGain[kNumDrawbars] = {};
+  bool mVibrato = false;
+  double mVibSpeed = 8.7;
+  double mVibDepth = 0.0038970306513409973;  // 5.15 / 8.7 x 7.9 / 1200
+  double mSwell = 0.0;
+  double mVolume = 0.0;
+  double mOutGain = 0.0;
+  Relaxed<double> mTune[kNumSemitones];  // read by the renewal worker
+  double mTuneApplied[kNumSemitones];
+  // The tuning parameters in cents, copied by OnParamChange so that the worker reads a
+  // top-octave pulse's duty without the plug-in mutex.
+  Relaxed<double> mTuneCents[kNumSemitones];
+  bool mQC = false;
+  double mAttack = 0.0;
+  double mAttackBase = 0.0;
+  double mAttackSpan = 0.0;
+  double mRelease = 0.0;
+  double mReleaseBase = 0.0;
+  double mReleaseSpan = 0.0;
+  Relaxed<uint8_t> mMidiCh{16};
+  Relaxed<bool> mReady{false};
+  bool mAudioStarted = false;
+  Relaxed<bool> mSilent{true};
+  bool mTablesValid = false;
+  double mTblSampleRate = 0.0;
+  double mSamplePeriod = 0.0;
+  float* mWaveTbl[kNumGenerators] = {};
+  int mWaveLen[kNumGenerators] = {};
+  int mWaveCap[kNumGenerators] = {};
+  double* mStepTbl = nullptr;
+  int mStepCap = 0;
+  float* mChatTbl = nullptr;
+  int mChatLen = 0;
+  float* mClickTbl = nullptr;
+  int mClickLen = 0;
+  int mClickCap = 0;
+  float* mVibTbl = nullptr;
+  int mVibLen = 0;
+  int mVibCap = 0;
+  bool mVibTblValid = false;
+  float* mRenewTbl = nullptr;
+  int mRenewLen = 0;
+  int mRenewCap = 0;
+  bool mRenewQueued[kNumGenerators] = {};
+  int8_t mRenewQueue[kNumGenerators] = {};
+  int mRenewQueueLen = 0;
+  std::atomic<bool> mRenewIdle{true};
+  int mRenewDelay = 0;
+  int mRenewCountdown = 0;
+  HANDLE mRenewThread = nullptr;
+  std::atomic<int32_t> mRenewState{kRenewIdle};
+  int8_t mRenewJob = 0;
+  std::recursive_mutex mRenewLock;  // the renewal lock: tried, never waited for, by the render loop
+  uint8_t mGenLoad[kNumGenerators] = {};
+  int mBusLoad[kNumBuses] = {};  // wider than a byte: the IV bus carries up to 178 taps
+  uint8_t mNoteCount[kNumKeys] = {};
+  IKeyInfo mKeys[kNumKeys] = {};
+  int8_t mActiveKeys[kNumKeys] = {};
+  Relaxed<int> mNumActiveKeys{0};
+  Relaxed<uint8_t> mMidiMap[kNumMidiMapEntries];
+  bool mMidiInvert[kNumDrawbars] = {};
+  uint8_t mSwellMsb = 0;
+  uint8_t mSwellLsb = 255;
+  uint8_t mVolMsb = 0;
+  uint8_t mVolLsb = 255;
+  IMidiQueue mMidiQueue;
+  Relaxed<int> mLearnParam{-1};
+  uint8_t mLearnCc = 255;
+  uint8_t mLearnValue = 255;
+  double mBus[kNumBuses] = {};
+  double mLP1Coef = 0.0;
+  double mLP1 = 0.0;
+  double mLP2Coef = 0.0;
+  double mLP2 = 0.0;
+  double mHPCoef = 0.0;
+  double mHP = 0.0;
+  double mGainCoef = 0.0;
+  double mGainNow = 0.0;
+  double mPhase[kNumSemitones] = {};
+  double mPhaseInc[kNumSemitones] = {};
+  int mChatPos = 0;
+  double mVibPhase = 0.0;
+  double mVibStartPhase = 0.0;
+  double mVibInc = 0.0;
+  int mVibPos = 0;
+  Relaxed<uint32_t> mBlockCounter{0};  // wraps; read by the panel as a random seed
+};

@@ -1,0 +1,4 @@
+// Factory presets. (Stub.)
+#include "shell/Orvax.h"
+
+void Orvax::MakePresets() {}
