@@ -1,0 +1,144 @@
+// The host library: plays the part of a host application. It opens a component bundle, checks
+// its registration against what the component reports, and drives the component only through
+// its entry point and the procedures the component hands out. Tests and tools use it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "au/AUComponent.h"
+
+namespace orvhost {
+
+// The component registration that ships in the bundle's Info.plist.
+struct Registration
+{
+  std::string bundleID;
+  std::string executable;
+  uint32_t type = 0, subtype = 0, manufacturer = 0;  // four-character codes
+  std::string name;                                   // "Maker: Name"
+  uint32_t version = 0;
+  std::string factoryFunction;
+  std::string viewFactoryFunction;
+};
+
+// A loaded bundle. Closing it unloads the library; every Instance must be closed first.
+class Bundle
+{
+public:
+  // Reads <path>/Contents/Info.plist, loads <path>/Contents/MacOS/<executable> and finds the two
+  // entry points it names. Returns null with a message when any of that fails.
+  static std::unique_ptr<Bundle> Open(const std::string& path, std::string* error);
+  ~Bundle();
+
+  const Registration& GetRegistration() const { return mRegistration; }
+  const std::string& Path() const { return mPath; }
+  ComponentEntryProc Entry() const { return mEntry; }
+  ComponentEntryProc ViewEntry() const { return mViewEntry; }
+
+private:
+  Bundle() = default;
+  std::string mPath;
+  Registration mRegistration;
+  void* mLibrary = nullptr;
+  ComponentEntryProc mEntry = nullptr;
+  ComponentEntryProc mViewEntry = nullptr;
+};
+
+// The bundle a build made, found next to the test or tool binary's build tree, or as given.
+std::string DefaultBundlePath();
+
+// One opened component instance. Every call goes through the entry point (or, for the Fast
+// variants, through the procedures handed out by the FastDispatch property).
+class Instance
+{
+public:
+  // Opens an instance (the open selector). Null with *status set when the component refuses.
+  static std::unique_ptr<Instance> Open(const Bundle& bundle, OSStatus* status = nullptr);
+  ~Instance();  // the close selector
+  Instance(const Instance&) = delete;
+  Instance& operator=(const Instance&) = delete;
+
+  // Raw entry call with up to eight arguments.
+  OSStatus Call(int16_t selector, std::initializer_list<intptr_t> args = {});
+
+  OSStatus Initialize();
+  OSStatus Uninitialize();
+  OSStatus Reset();
+  int32_t Version();
+
+  OSStatus GetPropertyInfo(UInt32 propID, UInt32 scope, UInt32 element, UInt32* size, bool* writable);
+  OSStatus GetProperty(UInt32 propID, UInt32 scope, UInt32 element, void* data, UInt32* size);
+  OSStatus SetProperty(UInt32 propID, UInt32 scope, UInt32 element, const void* data, UInt32 size);
+
+  OSStatus SetSampleRate(double sampleRate);
+  OSStatus SetMaxFrames(UInt32 frames);
+  OSStatus SetStreamFormat(double sampleRate);
+  OSStatus SetBypass(bool bypass);
+  OSStatus GetIdentity(AUComponentIdentity* identity);
+
+  OSStatus GetParameter(UInt32 paramID, Float32* value);
+  OSStatus SetParameter(UInt32 paramID, Float32 value, UInt32 offset = 0);
+  OSStatus GetParameterInfo(UInt32 paramID, AudioUnitParameterInfo* info);
+  // The text a host shows for a value of the parameter (its display text or the number).
+  OSStatus GetParameterValueName(UInt32 paramID, Float32 value, std::string* text);
+  OSStatus GetParameterList(std::vector<UInt32>* ids);
+
+  OSStatus GetFactoryPresets(std::vector<std::string>* names);
+  OSStatus SelectPreset(int32_t number);                 // current preset
+  OSStatus SelectPresentPreset(int32_t number);          // present preset
+  OSStatus GetPresentPreset(int32_t* number, std::string* name);
+
+  OSStatus GetClassInfo(std::vector<uint8_t>* dictionary);
+  OSStatus SetClassInfo(const std::vector<uint8_t>& dictionary);
+
+  OSStatus MidiEvent(uint8_t status, uint8_t data1, uint8_t data2, UInt32 offset = 0);
+
+  // Renders nFrames into the two channel buffers (either may be null: unconnected).
+  OSStatus Render(UInt32 nFrames, float* left, float* right);
+  // The same through the fast-dispatch procedures (no entry call, no plug-in mutex).
+  OSStatus RenderFast(UInt32 nFrames, float* left, float* right);
+  OSStatus GetParameterFast(UInt32 paramID, Float32* value);
+  OSStatus SetParameterFast(UInt32 paramID, Float32 value);
+
+  // Called with the parameter id for every change notification the component sends.
+  void SetParameterListener(std::function<void(UInt32 paramID)> listener);
+
+  // The Cocoa view factory: allocates the class the component names and asks it for a view.
+  // Returns null when the component offers none or the factory returns nil.
+  void* OpenCocoaView(std::string* description = nullptr, unsigned* interfaceVersion = nullptr);
+
+  ComponentInstance Handle() { return &mRecord; }
+  void* Storage() const { return mRecord.storage; }
+
+private:
+  Instance() = default;
+  static void OnEvent(void* refCon, const AudioUnitEvent* event);
+
+  ComponentEntryProc mEntry = nullptr;
+  ComponentInstanceRecord mRecord{};
+  std::function<void(UInt32)> mListener;
+  double mSampleTime = 0.0;
+};
+
+// A MIDI event at an absolute sample time.
+struct TimedMidi
+{
+  uint64_t sample;
+  uint8_t status, data1, data2;
+};
+
+// Plays timed MIDI through an instance in blocks, collecting the stereo output.
+// Events are delivered at the start of their block with their offset inside it.
+struct RenderResult
+{
+  std::vector<float> left, right;
+  double renderCpuSeconds = 0.0;  // spent inside the render calls only
+};
+OSStatus RenderEvents(Instance& instance, const std::vector<TimedMidi>& events, uint64_t totalFrames,
+                      UInt32 blockSize, RenderResult* result);
+
+}  // namespace orvhost
