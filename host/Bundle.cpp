@@ -1,0 +1,2 @@
+// Opening a bundle. (Stub.)
+#include "host/Host.h"
