@@ -25,6 +25,10 @@ struct Registration
   std::string viewFactoryFunction;
 };
 
+// Reads the registration from the text of an Info.plist (a pure function, safe on any thread).
+// False with a message for a malformed property list or a missing or mistyped entry.
+bool ReadRegistration(const std::string& plist, Registration* registration, std::string* error);
+
 // A loaded bundle. Closing it unloads the library; every Instance must be closed first.
 class Bundle
 {
@@ -122,7 +126,16 @@ private:
   ComponentInstanceRecord mRecord{};
   std::function<void(UInt32)> mListener;
   double mSampleTime = 0.0;
+  // The fast-dispatch procedures, asked for once at open (null when the component has none).
+  AURenderProc mFastRender = nullptr;
+  AUGetParameterProc mFastGetParameter = nullptr;
+  AUSetParameterProc mFastSetParameter = nullptr;
 };
+
+// Checks that the bundle's registration agrees with what the opened component reports about
+// itself (identity property and version selector): type, subtype, manufacturer, version, and
+// the name "Maker: Name". False with the first disagreement in *why.
+bool CheckRegistration(const Bundle& bundle, Instance& instance, std::string* why);
 
 // A MIDI event at an absolute sample time.
 struct TimedMidi
@@ -138,7 +151,19 @@ struct RenderResult
   std::vector<float> left, right;
   double renderCpuSeconds = 0.0;  // spent inside the render calls only
 };
+// With fast set, renders through the fast-dispatch procedure instead of the entry.
 OSStatus RenderEvents(Instance& instance, const std::vector<TimedMidi>& events, uint64_t totalFrames,
-                      UInt32 blockSize, RenderResult* result);
+                      UInt32 blockSize, RenderResult* result, bool fast = false);
+
+// The same, handing every rendered block to a sink instead of collecting it (for long renders).
+// The sink runs outside the CPU measurement; returning false stops the render with
+// kHostErr_SinkFailed.
+enum : OSStatus
+{
+  kHostErr_SinkFailed = -2001
+};
+using BlockSink = std::function<bool(const float* left, const float* right, UInt32 nFrames)>;
+OSStatus StreamEvents(Instance& instance, const std::vector<TimedMidi>& events, uint64_t totalFrames,
+                      UInt32 blockSize, const BlockSink& sink, double* renderCpuSeconds, bool fast = false);
 
 }  // namespace orvhost

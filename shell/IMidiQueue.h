@@ -31,7 +31,8 @@ public:
   // remaining offsets by n (saturating, never overflowing).
   void Flush(int n);
   // Reset, between blocks: capacity n, growth step n. Returns the capacity afterwards (the old
-  // one when the allocation fails). Never cuts off a pending message.
+  // one when the allocation fails). Never cuts off a pending message: the capacity becomes at
+  // least the pending count, taken under the lock, and the pending messages move to the start.
   int Resize(int n);
   // The idle decision: when nothing is pending, sets *silent under the lock and returns true.
   bool SetIfEmpty(Relaxed<bool>* silent);

@@ -1,11 +1,240 @@
-// Parameters. (Stub.)
+// Parameters: their declaration from the parameter table, and OnParamChange, where a stored
+// value becomes engine state (drawbar gains, vibrato, output gain, tuning with its table
+// rebuild or background renewal, "QC", contact timing, receive channel). Runs on host threads,
+// the GUI thread and the render thread, always under the plug-in mutex; never renders.
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
 #include "shell/Orvax.h"
+#include "shell/ParamTable.h"
 
-const double Orvax::mDrawbar[kNumDrawbarPositions] = {};
+// Gain of drawbar positions 0 (pushed in) to 8 (fully out).
+const double Orvax::mDrawbar[kNumDrawbarPositions] = {
+  0.0, 0.05109424, 0.06775344, 0.11869587, 0.19510953, 0.30718288, 0.47529292, 0.71472236, 1.0};
 
-void Orvax::DeclareParams() {}
-void Orvax::OnParamChange(int) {}
-void Orvax::OnVolChange() {}
-void Orvax::OnSwellChange() {}
-void Orvax::CalcOutGain() {}
-int Orvax::SetDrawbarGain(int, double*) { return 0; }
+namespace {
+
+// Oversampling of a generator's table build: finer for the higher octaves, whose periods are
+// shortest (octaves 0..3 and the lower half of 4, the rest of 4 and 5, the top-octave masters).
+double OversamplingOf(int g)
+{
+  if (g <= 53) return 64.0;
+  if (g <= 71) return 128.0;
+  return 256.0;
+}
+
+// The controller bytes of a 7-bit (fine byte 255) or 14-bit controller that stand for the
+// normalised value n, so that the next controller message continues from it.
+void SetControllerBytes(double n, uint8_t* msb, uint8_t* lsb)
+{
+  if (*lsb == 255)
+  {
+    *msb = static_cast<uint8_t>(static_cast<int>(127.0 * n + 0.5));
+    return;
+  }
+  const int value = static_cast<int>(16383.0 * n + 0.5);
+  *msb = static_cast<uint8_t>(value >> 7);
+  *lsb = static_cast<uint8_t>(value & 127);
+}
+
+// Queues the seven generators of semitone s for renewal and restarts the debounce. True when
+// every one of them is queued: only then do the tables count as built for the new tuning.
+bool QueueSemitoneRenewal(Orvax& plug, int s)
+{
+  std::lock_guard<std::recursive_mutex> guard(plug.mRenewLock);
+  bool queuedAll = true;
+  for (int g = s; g < kNumGenerators; g += kNumSemitones) queuedAll = plug.RenewWaveTbl(g) && queuedAll;
+  plug.mRenewCountdown = plug.mRenewDelay;
+  return queuedAll;
+}
+
+}  // namespace
+
+// Constructor, before the panel exists: declares every parameter from the table, in the
+// declaration order, and sets the initial output gain among them (Swell 1.0, Volume -6 dB).
+void Orvax::DeclareParams()
+{
+  for (int paramIdx : kParamDeclareOrder)
+  {
+    const ParamSpec& spec = kParamTable[paramIdx];
+    IParam* param = GetParam(paramIdx);
+    if (!param) continue;
+    switch (spec.kind)
+    {
+      case IParam::kTypeBool:
+        param->InitBool(spec.name, spec.initial >= 0.5, spec.unit);
+        break;
+      case IParam::kTypeInt:
+        param->InitInt(spec.name, static_cast<int>(spec.initial), static_cast<int>(spec.minimum),
+                       static_cast<int>(spec.maximum), spec.unit);
+        break;
+      default:
+        param->InitDouble(spec.name, spec.initial, spec.minimum, spec.maximum, spec.step, spec.unit);
+        break;
+    }
+    if (spec.zeroText) param->SetDisplayText(0, spec.zeroText);
+    if (paramIdx == kGainNowAfter) mGainNow = 0.1 * std::exp(-0.6907755278982);
+  }
+}
+
+int Orvax::SetDrawbarGain(int drawbar, double* gain)
+{
+  const IParam* param = drawbar >= 0 && drawbar < kNumDrawbars ? GetParam(kDrawbar16Param + drawbar) : nullptr;
+  int pos = 0;
+  if (param)
+  {
+    const double value = param->Constrain(param->Value());
+    pos = value >= kNumDrawbarPositions - 1 ? kNumDrawbarPositions - 1 : value > 0.0 ? static_cast<int>(value) : 0;
+  }
+  if (gain) *gain = mDrawbar[pos];
+  return pos;
+}
+
+void Orvax::OnVolChange()
+{
+  mVolume = GetParam(kVolumeParam)->DBToAmp();
+  CalcOutGain();
+}
+
+void Orvax::OnSwellChange()
+{
+  const IParam* param = GetParam(kSwellParam);
+  mSwell = param->Constrain(param->Value());
+  CalcOutGain();
+}
+
+// A closed swell pedal floors at -80 dB rather than silence.
+void Orvax::CalcOutGain()
+{
+  mOutGain = std::max(std::pow(mSwell, 1.8), 0.0001) * (0.1 * mVolume);
+  if (mSilent) mGainNow = mOutGain;
+}
+
+namespace {
+
+// The tuning of semitone s from its parameter value in cents (see OnParamChange).
+void ApplyTuning(Orvax& plug, int s, double cents)
+{
+  plug.mTuneCents[s] = cents;
+  const double ratio = std::pow(2.0, cents / 1200.0);
+  if (ratio == plug.mTune[s]) return;
+  plug.mTune[s] = ratio;
+  if (!plug.mTablesValid) return;  // the next table build applies it
+  plug.mPhaseInc[s] = ratio * plug.mSamplePeriod;
+
+  if (!plug.mAudioStarted)
+  {
+    // No block has rendered yet: rebuild the semitone's tables here and now.
+    plug.mTuneApplied[s] = ratio;
+    {
+      std::lock_guard<std::recursive_mutex> guard(plug.mRenewLock);
+      if (plug.mRenewThread) plug.IdleRenewThread();
+    }
+    for (int g = s; g < kNumGenerators; g += kNumSemitones)
+      if (plug.mWaveTbl[g]) plug.mWaveLen[g] = plug.GenWaveTbl(g, plug.mWaveTbl[g], OversamplingOf(g));
+    return;
+  }
+  // While audio runs the worker rebuilds them, with "QC" on; with it off they keep their
+  // tuning until "QC" is switched on. A semitone the worker could not take keeps its old
+  // mTuneApplied, so that switching "QC" on later tries again.
+  if (plug.mQC && QueueSemitoneRenewal(plug, s)) plug.mTuneApplied[s] = ratio;
+}
+
+// "QC" switched on renews every semitone whose tables were built for another tuning.
+void ApplyQC(Orvax& plug, bool on)
+{
+  plug.mQC = on;
+  if (!on || !plug.mTablesValid) return;
+  for (int s = 0; s < kNumSemitones; ++s)
+    if (plug.mTune[s] != plug.mTuneApplied[s])
+    {
+      const double ratio = plug.mTune[s];
+      if (QueueSemitoneRenewal(plug, s)) plug.mTuneApplied[s] = ratio;
+    }
+}
+
+// Contact timing of a key press or release of t milliseconds: a fixed quarter and a variable
+// rest of a third of it per contact step (their use is the key contacts').
+void SetContactTiming(double ms, double* time, double* base, double* span)
+{
+  *time = 0.001 * ms;
+  *base = *time / 3.0 * 0.25;
+  *span = *time / 3.0 - *base;
+}
+
+}  // namespace
+
+// Host threads, the GUI thread or the render thread (queued controllers, program changes):
+// derives the engine fields from the stored value of parameter paramIdx. Takes the plug-in
+// mutex (re-entrant: most callers already hold it). Builds tables only before audio starts.
+void Orvax::OnParamChange(int paramIdx)
+{
+  WDL_MutexLock lock(&mMutex);
+  const IParam* param = GetParam(paramIdx);
+  if (!param) return;
+  const double v = param->Constrain(param->Value());
+
+  if (paramIdx >= kDrawbar16Param && paramIdx <= kDrawbarMParam)
+  {
+    const int drawbar = paramIdx - kDrawbar16Param;
+    mDrawbarPos[drawbar] = SetDrawbarGain(drawbar, &mDrawbarGain[drawbar]);
+    return;
+  }
+  if (paramIdx >= kTuneCParam && paramIdx <= kTuneBParam)
+  {
+    ApplyTuning(*this, paramIdx - kTuneCParam, v);
+    return;
+  }
+
+  switch (paramIdx)
+  {
+    case kVibratoParam:
+      mVibrato = v >= 0.5;
+      break;
+    case kSpeedParam:
+    {
+      const IParam* depth = GetParam(kDepthParam);
+      mVibSpeed = v;
+      mVibDepth = 5.15 / v * depth->Constrain(depth->Value()) / 1200.0;
+      if (mTablesValid) CalcVibSpeed();
+      break;
+    }
+    case kDepthParam:
+      mVibDepth = 5.15 / mVibSpeed * v / 1200.0;
+      if (mTablesValid)
+      {
+        // Rebuilt entry by entry as the vibrato plays, from where it stands now.
+        mVibTblValid = false;
+        mVibStartPhase = mVibPhase;
+        mVibPos = 0;
+      }
+      break;
+    case kVolumeParam:
+      OnVolChange();
+      SetControllerBytes(param->GetNormalized(), &mVolMsb, &mVolLsb);
+      break;
+    case kSwellParam:
+      OnSwellChange();
+      SetControllerBytes(mSwell, &mSwellMsb, &mSwellLsb);
+      break;
+    case kQCParam:
+      ApplyQC(*this, v >= 0.5);
+      break;
+    case kAttackParam:
+      SetContactTiming(v, &mAttack, &mAttackBase, &mAttackSpan);
+      break;
+    case kReleaseParam:
+      SetContactTiming(v, &mRelease, &mReleaseBase, &mReleaseSpan);
+      break;
+    case kChannelParam:
+    {
+      // 0 is any channel (16), 1..16 are MIDI channels 1..16 (0..15).
+      const int c = static_cast<int>(v);
+      mMidiCh = static_cast<uint8_t>(c >= 1 && c <= 16 ? c - 1 : 16);
+      break;
+    }
+    default:
+      break;
+  }
+}

@@ -1,17 +1,53 @@
+// Parameter declaration, clamping, normalisation and the texts a host shows.
 #include "iplug/IParam.h"
 
 #include <cmath>
 #include <cstdio>
 
 namespace {
-// Decimals shown for a step: 1 -> 0, 0.1 -> 1, 0.01 -> 2, 0.001 -> 3.
+constexpr int kMaxPrecision = 6;
+
+// Decimals shown for a step: the fewest that write the step exactly (1 -> 0, 0.1 -> 1,
+// 0.01 -> 2, 0.001 -> 3, 0.25 -> 2).
 int PrecisionOfStep(double step)
 {
-  int precision = 0;
-  for (double s = step; precision < 6 && s < 1.0 - 1e-9 && s > 0.0; s *= 10.0) ++precision;
-  return precision;
+  if (!(step > 0.0) || std::isinf(step)) return 0;
+  double scaled = step;
+  for (int precision = 0; precision < kMaxPrecision; ++precision, scaled *= 10.0)
+    if (std::fabs(scaled - std::round(scaled)) <= 1e-9 * scaled) return precision;
+  return kMaxPrecision;
 }
 }  // namespace
+
+IParam::IParam(const IParam& other)
+  : mType(other.mType),
+    mValue(other.Value()),
+    mMin(other.mMin),
+    mMax(other.mMax),
+    mStep(other.mStep),
+    mDefault(other.mDefault),
+    mDisplayPrecision(other.mDisplayPrecision),
+    mName(other.mName),
+    mLabel(other.mLabel),
+    mDisplayTexts(other.mDisplayTexts)
+{
+}
+
+IParam& IParam::operator=(const IParam& other)
+{
+  if (this == &other) return *this;
+  mType = other.mType;
+  mValue.store(other.Value(), std::memory_order_relaxed);
+  mMin = other.mMin;
+  mMax = other.mMax;
+  mStep = other.mStep;
+  mDefault = other.mDefault;
+  mDisplayPrecision = other.mDisplayPrecision;
+  mName = other.mName;
+  mLabel = other.mLabel;
+  mDisplayTexts = other.mDisplayTexts;
+  return *this;
+}
 
 void IParam::Init(EParamType type, const char* name, double defaultVal, double minVal, double maxVal,
                   double step, const char* label)
@@ -24,7 +60,7 @@ void IParam::Init(EParamType type, const char* name, double defaultVal, double m
   mStep = step;
   mDisplayPrecision = PrecisionOfStep(step);
   mDefault = Constrain(defaultVal);
-  mValue = mDefault;
+  mValue.store(mDefault, std::memory_order_relaxed);
 }
 
 void IParam::InitBool(const char* name, bool defaultVal, const char* label)
@@ -57,12 +93,12 @@ double IParam::Constrain(double value) const
 
 void IParam::Set(double value)
 {
-  mValue = Constrain(value);
+  mValue.store(Constrain(value), std::memory_order_relaxed);
 }
 
 void IParam::SetNormalized(double normalizedValue)
 {
-  mValue = Constrain(GetNonNormalized(normalizedValue));
+  mValue.store(Constrain(GetNonNormalized(normalizedValue)), std::memory_order_relaxed);
 }
 
 double IParam::GetNonNormalized(double normalizedValue) const
@@ -74,7 +110,7 @@ double IParam::GetNonNormalized(double normalizedValue) const
 
 double IParam::GetNormalized() const
 {
-  return GetNormalized(mValue);
+  return GetNormalized(Value());
 }
 
 double IParam::GetNormalized(double nonNormalizedValue) const
@@ -88,7 +124,7 @@ double IParam::GetNormalized(double nonNormalizedValue) const
 
 double IParam::DBToAmp() const
 {
-  return std::exp(0.1151292546497 * mValue);
+  return std::exp(0.1151292546497 * Value());
 }
 
 void IParam::SetDisplayText(int value, const char* text)

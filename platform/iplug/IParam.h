@@ -1,8 +1,10 @@
 // IParam: one parameter of the plug-in: kind, value, range, step, names and display texts.
 // Every store clamps into the range and takes NaN as the minimum, so no caller can push a
-// value outside what the instrument was declared with.
+// value outside what the instrument was declared with. Declared on the constructing thread;
+// the value is then stored under the plug-in mutex and read whole from any thread.
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,6 +12,11 @@
 class IParam
 {
 public:
+  IParam() = default;
+  // A copy (a control's private copy of its parameter) takes the value as it stands.
+  IParam(const IParam& other);
+  IParam& operator=(const IParam& other);
+
   enum EParamType
   {
     kTypeNone,
@@ -33,9 +40,9 @@ public:
   // Clamps a value into the range (NaN gives the minimum) without storing it.
   double Constrain(double value) const;
 
-  double Value() const { return mValue; }
-  bool Bool() const { return mValue >= 0.5; }
-  int Int() const { return static_cast<int>(mValue); }
+  double Value() const { return mValue.load(std::memory_order_relaxed); }
+  bool Bool() const { return Value() >= 0.5; }
+  int Int() const { return static_cast<int>(Value()); }
   // The value read as decibels, converted to a linear gain.
   double DBToAmp() const;
 
@@ -45,7 +52,7 @@ public:
   const char* GetDisplayText(int value) const;
   // The value as a host shows it: a display text when one is set for it, else the number with
   // the precision derived from the step.
-  void GetDisplayForHost(char* buf, int size) const { GetDisplayForHost(mValue, false, buf, size); }
+  void GetDisplayForHost(char* buf, int size) const { GetDisplayForHost(Value(), false, buf, size); }
   void GetDisplayForHost(double value, bool normalized, char* buf, int size) const;
 
   const char* GetNameForHost() const { return mName.c_str(); }
@@ -62,7 +69,7 @@ private:
             const char* label);
 
   EParamType mType = kTypeNone;
-  double mValue = 0.0;
+  std::atomic<double> mValue{0.0};
   double mMin = 0.0;
   double mMax = 1.0;
   double mStep = 1.0;

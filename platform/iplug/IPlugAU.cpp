@@ -1,4 +1,705 @@
+// The Audio Unit wrapper: the component entry's dispatcher, the property table, the render
+// procedure and the fast-dispatch procedures, and the class-info state. Host threads call the
+// entry; the fast render runs on the host's render thread without the plug-in mutex (the
+// plug-in's render operation takes it itself). Every entry point catches everything: a failure
+// inside the plug-in comes back as kAUErr_Internal, never as an exception.
 #include "iplug/IPlugAU.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "au/AUCocoaUIBase.h"
+#include "au/AUStateDict.h"
+#include "iplug/IGraphics.h"
+
+namespace {
+
+// Number of arguments each selector takes (params[] order as in au/AUComponent.h); -1 unknown.
+int ArgsOfSelector(int16_t selector)
+{
+  switch (selector)
+  {
+    case kComponentOpenSelect:
+    case kComponentCloseSelect: return 1;
+    case kComponentVersionSelect:
+    case kAudioUnitInitializeSelect:
+    case kAudioUnitUninitializeSelect:
+    case kMusicDeviceStartNoteSelect:
+    case kMusicDeviceStopNoteSelect: return 0;
+    case kAudioUnitResetSelect:
+    case kAudioUnitScheduleParametersSelect: return 2;
+    case kAudioUnitGetParameterSelect:
+    case kMusicDeviceMIDIEventSelect: return 4;
+    case kAudioUnitGetPropertyInfoSelect:
+    case kAudioUnitGetPropertySelect:
+    case kAudioUnitSetPropertySelect:
+    case kAudioUnitSetParameterSelect:
+    case kAudioUnitRenderSelect: return 5;
+    default: return -1;
+  }
+}
+
+template <class T>
+T Arg(const ComponentParameters* params, int i)
+{
+  return (T)params->params[i];
+}
+
+// A Float32 passed in an argument slot as its bit pattern.
+Float32 FloatArg(const ComponentParameters* params, int i)
+{
+  const uint32_t bits = static_cast<uint32_t>(params->params[i]);
+  Float32 value;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+bool ValidSampleRate(double rate)
+{
+  return std::isfinite(rate) && rate > 0.0 && rate <= IPlugAU::kMaxSampleRate;
+}
+
+template <class T>
+T ReadValue(const void* data)
+{
+  T value;
+  std::memcpy(&value, data, sizeof value);
+  return value;
+}
+
+template <class T>
+void WriteValue(void* data, const T& value)
+{
+  std::memcpy(data, &value, sizeof value);
+}
+
+void CopyText(char* dest, size_t size, const char* text)
+{
+  std::snprintf(dest, size, "%s", text ? text : "");
+}
+
+}  // namespace
+
+// The dispatcher's pieces; a friend of IPlugAU. Everything below Entry runs with the plug-in
+// mutex held unless its comment says otherwise.
+struct IPlugAUDispatch
+{
+  static ComponentResult Entry(ComponentParameters* params, void* storage);
+  static ComponentResult Open(ComponentInstance instance);
+  static ComponentResult Close(ComponentInstance instance, void* storage);
+  static ComponentResult Call(IPlugAU* plug, ComponentParameters* params);
+
+  static ComponentResult Initialize(IPlugAU* plug);
+  static ComponentResult Uninitialize(IPlugAU* plug);
+
+  // Checks scope and element and gives the property's size and writability.
+  static ComponentResult PropertyShape(IPlugAU* plug, UInt32 prop, UInt32 scope, UInt32 element, UInt32* size,
+                                       bool* writable, std::vector<uint8_t>* classInfo);
+  static ComponentResult GetPropertyInfo(IPlugAU* plug, UInt32 prop, UInt32 scope, UInt32 element, UInt32* outSize,
+                                         bool* outWritable);
+  static ComponentResult GetProperty(IPlugAU* plug, UInt32 prop, UInt32 scope, UInt32 element, void* data,
+                                     UInt32* ioSize);
+  static void ReadProperty(IPlugAU* plug, UInt32 prop, UInt32 scope, UInt32 element, void* data,
+                           const std::vector<uint8_t>& classInfo);
+  static ComponentResult SetProperty(IPlugAU* plug, UInt32 prop, UInt32 scope, UInt32 element, const void* data,
+                                     UInt32 size);
+  static ComponentResult SetStreamFormat(IPlugAU* plug, const AudioStreamBasicDescription& format);
+
+  static ComponentResult GetParameter(IPlugAU* plug, UInt32 paramID, UInt32 scope, Float32* outValue);
+  static ComponentResult SetParameter(IPlugAU* plug, UInt32 paramID, UInt32 scope, Float32 value);
+  static ComponentResult ScheduleParameters(IPlugAU* plug, const AudioUnitParameterEvent* events, UInt32 count);
+  static ComponentResult MidiEvent(IPlugAU* plug, UInt32 status, UInt32 data1, UInt32 data2, UInt32 offset);
+  // Through the entry with the mutex held, or through FastRender without it.
+  static ComponentResult Render(IPlugAU* plug, UInt32 bus, UInt32 nFrames, AudioBufferList* ioData);
+
+  // Fast-dispatch procedures: render takes no lock; the others take the plug-in mutex.
+  static OSStatus FastRender(void* storage, UInt32* ioActionFlags, const AudioTimeStamp* timeStamp, UInt32 bus,
+                             UInt32 nFrames, AudioBufferList* ioData);
+  static OSStatus FastGetParameter(void* storage, UInt32 paramID, UInt32 scope, UInt32 element, Float32* outValue);
+  static OSStatus FastSetParameter(void* storage, UInt32 paramID, UInt32 scope, UInt32 element, Float32 value,
+                                   UInt32 offset);
+  static OSStatus FastMidiEvent(void* storage, UInt32 status, UInt32 data1, UInt32 data2, UInt32 offset);
+};
+
+// ---- the entry ---------------------------------------------------------------------------------
+
+ComponentResult IPlugAUDispatch::Entry(ComponentParameters* params, void* storage)
+{
+  if (!params) return kAUErr_BadParam;
+  const int needed = ArgsOfSelector(params->what);
+  if (needed < 0) return kAUErr_BadSelector;
+  if (params->paramCount < needed || params->paramCount > kComponentParamsMax) return kAUErr_BadParam;
+
+  switch (params->what)
+  {
+    case kComponentOpenSelect: return Open(Arg<ComponentInstance>(params, 0));
+    case kComponentCloseSelect: return Close(Arg<ComponentInstance>(params, 0), storage);
+    default: break;
+  }
+  IPlugAU* plug = static_cast<IPlugAU*>(storage);
+  if (!plug) return kAUErr_NoInstance;
+  WDL_MutexLock lock(&plug->mMutex);
+  return Call(plug, params);
+}
+
+// Not under the plug-in mutex: the factory orders concurrent constructions itself.
+ComponentResult IPlugAUDispatch::Open(ComponentInstance instance)
+{
+  if (!instance) return kAUErr_BadParam;
+  if (GetComponentInstanceStorage(instance)) return kAUErr_BadParam;  // already open
+  IPlugAU* plug = nullptr;
+  try
+  {
+    plug = MakePlug();
+    if (!plug) return kAUErr_Internal;
+    plug->HostSpecificInit();
+    plug->PruneUninitializedPresets();
+    plug->mCI = instance;
+  }
+  catch (...)
+  {
+    delete plug;
+    return kAUErr_Internal;
+  }
+  SetComponentInstanceStorage(instance, plug);
+  return noErr;
+}
+
+// Not under the plug-in mutex.
+ComponentResult IPlugAUDispatch::Close(ComponentInstance instance, void* storage)
+{
+  IPlugAU* plug = static_cast<IPlugAU*>(storage ? storage : GetComponentInstanceStorage(instance));
+  if (!plug) return kAUErr_NoInstance;
+  if (instance && GetComponentInstanceStorage(instance) == plug) SetComponentInstanceStorage(instance, nullptr);
+  delete plug;
+  return noErr;
+}
+
+ComponentResult IPlugAUDispatch::Call(IPlugAU* plug, ComponentParameters* params)
+{
+  switch (params->what)
+  {
+    case kComponentVersionSelect: return plug->GetEffectVersion();
+    case kAudioUnitInitializeSelect: return Initialize(plug);
+    case kAudioUnitUninitializeSelect: return Uninitialize(plug);
+    case kAudioUnitResetSelect: plug->Reset(); return noErr;
+    case kAudioUnitGetPropertyInfoSelect:
+      return GetPropertyInfo(plug, Arg<UInt32>(params, 0), Arg<UInt32>(params, 1), Arg<UInt32>(params, 2),
+                             Arg<UInt32*>(params, 3), Arg<bool*>(params, 4));
+    case kAudioUnitGetPropertySelect:
+      return GetProperty(plug, Arg<UInt32>(params, 0), Arg<UInt32>(params, 1), Arg<UInt32>(params, 2),
+                         Arg<void*>(params, 3), Arg<UInt32*>(params, 4));
+    case kAudioUnitSetPropertySelect:
+      return SetProperty(plug, Arg<UInt32>(params, 0), Arg<UInt32>(params, 1), Arg<UInt32>(params, 2),
+                         Arg<const void*>(params, 3), Arg<UInt32>(params, 4));
+    case kAudioUnitGetParameterSelect:
+      return GetParameter(plug, Arg<UInt32>(params, 0), Arg<UInt32>(params, 1), Arg<Float32*>(params, 3));
+    case kAudioUnitSetParameterSelect:
+      return SetParameter(plug, Arg<UInt32>(params, 0), Arg<UInt32>(params, 1), FloatArg(params, 3));
+    case kAudioUnitScheduleParametersSelect:
+      return ScheduleParameters(plug, Arg<const AudioUnitParameterEvent*>(params, 0), Arg<UInt32>(params, 1));
+    case kAudioUnitRenderSelect:
+      return Render(plug, Arg<UInt32>(params, 2), Arg<UInt32>(params, 3), Arg<AudioBufferList*>(params, 4));
+    case kMusicDeviceMIDIEventSelect:
+      return MidiEvent(plug, Arg<UInt32>(params, 0), Arg<UInt32>(params, 1), Arg<UInt32>(params, 2),
+                       Arg<UInt32>(params, 3));
+    case kMusicDeviceStartNoteSelect:
+    case kMusicDeviceStopNoteSelect:
+    {
+      IMidiMsg msg;  // the wrapper plays no notes of this kind: built and dropped
+      plug->SendMidiMsg(&msg);
+      return noErr;
+    }
+    default: return kAUErr_BadSelector;
+  }
+}
+
+// ---- lifecycle -------------------------------------------------------------------------------
+
+ComponentResult IPlugAUDispatch::Initialize(IPlugAU* plug)
+{
+  const UInt32 hostOutputs = plug->mStreamChannels ? plug->mStreamChannels : plug->NOutChannels();
+  if (plug->NInChannels() != 0 || static_cast<int>(hostOutputs) != plug->NOutChannels())
+    return kAUErr_FormatNotSupported;
+  plug->mActive = true;
+  plug->OnParamReset();
+  plug->OnActivate(true);
+  return noErr;
+}
+
+ComponentResult IPlugAUDispatch::Uninitialize(IPlugAU* plug)
+{
+  plug->mActive = false;
+  for (int c = 0; c < kMaxOutputChannels; ++c) plug->AttachOutputBuffer(c, nullptr);
+  plug->OnActivate(false);
+  return noErr;
+}
+
+// ---- properties ------------------------------------------------------------------------------
+
+ComponentResult IPlugAUDispatch::PropertyShape(IPlugAU* plug, UInt32 prop, UInt32 scope, UInt32 element,
+                                               UInt32* size, bool* writable, std::vector<uint8_t>* classInfo)
+{
+  *writable = false;
+  const bool global = scope == kAUScope_Global;
+  auto globalOnly = [&](UInt32 bytes) -> ComponentResult {
+    if (!global) return kAUErr_InvalidScope;
+    if (element != 0) return kAUErr_InvalidElement;
+    *size = bytes;
+    return noErr;
+  };
+  switch (prop)
+  {
+    case kAUProp_ClassInfo:
+    {
+      if (!global) return kAUErr_InvalidScope;
+      if (element != 0) return kAUErr_InvalidElement;
+      ByteChunk dictionary;
+      const ComponentResult result = plug->GetState(&dictionary);
+      if (result != noErr) return result;
+      classInfo->assign(dictionary.GetBytes(), dictionary.GetBytes() + dictionary.Size());
+      *size = static_cast<UInt32>(classInfo->size());
+      *writable = true;
+      return noErr;
+    }
+    case kAUProp_SampleRate:
+      if (!global && scope != kAUScope_Output) return kAUErr_InvalidScope;
+      if (element != 0) return kAUErr_InvalidElement;
+      *size = sizeof(Float64);
+      *writable = true;
+      return noErr;
+    case kAUProp_StreamFormat:
+      if (scope != kAUScope_Output) return kAUErr_InvalidScope;
+      if (element != 0) return kAUErr_InvalidElement;
+      *size = sizeof(AudioStreamBasicDescription);
+      *writable = true;
+      return noErr;
+    case kAUProp_ElementCount:
+      if (scope > kAUScope_Output) return kAUErr_InvalidScope;
+      if (element != 0) return kAUErr_InvalidElement;
+      *size = sizeof(UInt32);
+      return noErr;
+    case kAUProp_ParameterList: return globalOnly(sizeof(UInt32) * static_cast<UInt32>(plug->NParams()));
+    case kAUProp_ParameterInfo:
+    case kAUProp_ParameterValueName:
+      if (!global) return kAUErr_InvalidScope;
+      if (element >= static_cast<UInt32>(plug->NParams())) return kAUErr_InvalidParameter;
+      *size = prop == kAUProp_ParameterInfo ? sizeof(AudioUnitParameterInfo) : sizeof(AUParameterValueName);
+      return noErr;
+    case kAUProp_FastDispatch:
+      if (!global) return kAUErr_InvalidScope;
+      if (element != static_cast<UInt32>(kAudioUnitRenderSelect) &&
+          element != static_cast<UInt32>(kAudioUnitGetParameterSelect) &&
+          element != static_cast<UInt32>(kAudioUnitSetParameterSelect) &&
+          element != static_cast<UInt32>(kMusicDeviceMIDIEventSelect))
+        return kAUErr_InvalidElement;
+      *size = sizeof(void*);
+      return noErr;
+    case kAUProp_Latency:
+    case kAUProp_TailTime: return globalOnly(sizeof(Float64));
+    case kAUProp_SupportedNumChannels: return globalOnly(sizeof(AUChannelInfo));
+    case kAUProp_FactoryPresets: return globalOnly(sizeof(AUPresetList));
+    case kAUProp_ComponentIdentity: return globalOnly(sizeof(AUComponentIdentity));
+    case kAUProp_CocoaUI:
+      if (!plug->GetGUI()) return kAUErr_InvalidProperty;
+      return globalOnly(sizeof(AUCocoaViewInfo));
+    case kAUProp_MaximumFramesPerSlice:
+    case kAUProp_BypassEffect:
+    case kAUProp_CurrentPreset:
+    case kAUProp_PresentPreset:
+    {
+      const ComponentResult result =
+          globalOnly(prop == kAUProp_CurrentPreset || prop == kAUProp_PresentPreset ? sizeof(AUPreset) : sizeof(UInt32));
+      *writable = result == noErr;
+      return result;
+    }
+    default: return kAUErr_InvalidProperty;
+  }
+}
+
+ComponentResult IPlugAUDispatch::GetPropertyInfo(IPlugAU* plug, UInt32 prop, UInt32 scope, UInt32 element,
+                                                 UInt32* outSize, bool* outWritable)
+{
+  UInt32 size = 0;
+  bool writable = false;
+  std::vector<uint8_t> classInfo;
+  const ComponentResult result = PropertyShape(plug, prop, scope, element, &size, &writable, &classInfo);
+  if (result != noErr) return result;
+  if (outSize) *outSize = size;
+  if (outWritable) *outWritable = writable;
+  return noErr;
+}
+
+ComponentResult IPlugAUDispatch::GetProperty(IPlugAU* plug, UInt32 prop, UInt32 scope, UInt32 element, void* data,
+                                             UInt32* ioSize)
+{
+  if (!ioSize) return kAUErr_BadParam;
+  UInt32 size = 0;
+  bool writable = false;
+  std::vector<uint8_t> classInfo;
+  const ComponentResult result = PropertyShape(plug, prop, scope, element, &size, &writable, &classInfo);
+  if (result != noErr) return result;
+  if (!data)
+  {
+    *ioSize = size;
+    return noErr;
+  }
+  if (*ioSize < size)
+  {
+    *ioSize = size;
+    return kAUErr_BadParam;
+  }
+  ReadProperty(plug, prop, scope, element, data, classInfo);
+  *ioSize = size;
+  return noErr;
+}
+
+// The value of a property whose shape was checked; data holds room for it.
+void IPlugAUDispatch::ReadProperty(IPlugAU* plug, UInt32 prop, UInt32 scope, UInt32 element, void* data,
+                                   const std::vector<uint8_t>& classInfo)
+{
+  switch (prop)
+  {
+    case kAUProp_ClassInfo:
+      if (!classInfo.empty()) std::memcpy(data, classInfo.data(), classInfo.size());
+      break;
+    case kAUProp_SampleRate: WriteValue<Float64>(data, plug->GetSampleRate()); break;
+    case kAUProp_StreamFormat:
+    {
+      const UInt32 channels = plug->mStreamChannels ? plug->mStreamChannels : plug->NOutChannels();
+      const AudioStreamBasicDescription format{plug->GetSampleRate(), kAUFormat_LinearPCM,
+                                               kAUFormatFlags_Float32NonInterleaved, 4, channels, 32};
+      WriteValue(data, format);
+      break;
+    }
+    case kAUProp_ElementCount: WriteValue<UInt32>(data, scope == kAUScope_Input ? 0 : 1); break;
+    case kAUProp_ParameterList:
+      for (int i = 0; i < plug->NParams(); ++i)
+        WriteValue<UInt32>(static_cast<uint8_t*>(data) + sizeof(UInt32) * static_cast<size_t>(i), i);
+      break;
+    case kAUProp_ParameterInfo:
+    {
+      const IParam* param = plug->GetParam(static_cast<int>(element));
+      AudioUnitParameterInfo info{};
+      CopyText(info.name, sizeof info.name, param->GetNameForHost());
+      CopyText(info.unitName, sizeof info.unitName, param->GetLabelForHost());
+      info.flags = kAUParamFlag_Readable | kAUParamFlag_Writable;
+      if (param->Type() == IParam::kTypeBool) info.flags |= kAUParamFlag_IsBoolean;
+      if (param->Type() == IParam::kTypeInt) info.flags |= kAUParamFlag_IsInteger;
+      if (param->GetNDisplayTexts() > 0) info.flags |= kAUParamFlag_HasValueNames;
+      info.minValue = static_cast<Float32>(param->GetMin());
+      info.maxValue = static_cast<Float32>(param->GetMax());
+      info.defaultValue = static_cast<Float32>(param->GetDefault());
+      info.step = static_cast<Float32>(param->GetStep());
+      info.displayPrecision = static_cast<UInt32>(param->GetPrecision());
+      WriteValue(data, info);
+      break;
+    }
+    case kAUProp_ParameterValueName:
+    {
+      AUParameterValueName valueName = ReadValue<AUParameterValueName>(data);
+      plug->GetParam(static_cast<int>(element))
+          ->GetDisplayForHost(valueName.paramValue, false, valueName.text, sizeof valueName.text);
+      WriteValue(data, valueName);
+      break;
+    }
+    case kAUProp_FastDispatch:
+      switch (element)
+      {
+        case kAudioUnitRenderSelect: WriteValue<AURenderProc>(data, FastRender); break;
+        case kAudioUnitGetParameterSelect: WriteValue<AUGetParameterProc>(data, FastGetParameter); break;
+        case kAudioUnitSetParameterSelect: WriteValue<AUSetParameterProc>(data, FastSetParameter); break;
+        default: WriteValue<MusicDeviceMIDIEventProc>(data, FastMidiEvent); break;
+      }
+      break;
+    case kAUProp_Latency: WriteValue<Float64>(data, plug->GetLatency() / plug->GetSampleRate()); break;
+    case kAUProp_TailTime: WriteValue<Float64>(data, 0.0); break;
+    case kAUProp_SupportedNumChannels:
+    {
+      const AUChannelInfo channels{static_cast<int16_t>(plug->NInChannels()),
+                                   static_cast<int16_t>(plug->NOutChannels())};
+      WriteValue(data, channels);
+      break;
+    }
+    case kAUProp_MaximumFramesPerSlice: WriteValue<UInt32>(data, static_cast<UInt32>(plug->GetBlockSize())); break;
+    case kAUProp_BypassEffect: WriteValue<UInt32>(data, plug->IsBypassed() ? 1 : 0); break;
+    case kAUProp_FactoryPresets:
+    {
+      AUPresetList list{};
+      list.count = static_cast<UInt32>(plug->NPresets() < kAUMaxPresets ? plug->NPresets() : kAUMaxPresets);
+      for (UInt32 i = 0; i < list.count; ++i)
+      {
+        list.presets[i].presetNumber = static_cast<SInt32>(i);
+        CopyText(list.presets[i].presetName, sizeof list.presets[i].presetName,
+                 plug->GetPresetName(static_cast<int>(i)));
+      }
+      WriteValue(data, list);
+      break;
+    }
+    case kAUProp_CurrentPreset:
+    case kAUProp_PresentPreset:
+    {
+      AUPreset preset{};
+      preset.presetNumber = plug->GetCurrentPresetIdx();
+      CopyText(preset.presetName, sizeof preset.presetName, plug->GetPresetName(plug->GetCurrentPresetIdx()));
+      WriteValue(data, preset);
+      break;
+    }
+    case kAUProp_CocoaUI:
+    {
+      AUCocoaViewInfo info{};
+      CopyText(info.bundleID, sizeof info.bundleID, plug->GetBundleID());
+      CopyText(info.className, sizeof info.className, plug->GetCocoaViewFactoryClassName());
+      info.alloc = AUCocoaAllocClass;
+      WriteValue(data, info);
+      break;
+    }
+    case kAUProp_ComponentIdentity:
+    {
+      AUComponentIdentity identity{};
+      identity.type = kAUType_MusicDevice;
+      identity.subtype = static_cast<UInt32>(plug->GetUniqueID());
+      identity.manufacturer = static_cast<UInt32>(plug->GetMfrID());
+      identity.version = static_cast<UInt32>(plug->GetEffectVersion());
+      CopyText(identity.name, sizeof identity.name, plug->GetEffectName());
+      CopyText(identity.manufacturerName, sizeof identity.manufacturerName, plug->GetMfrName());
+      WriteValue(data, identity);
+      break;
+    }
+    default: break;
+  }
+}
+
+ComponentResult IPlugAUDispatch::SetProperty(IPlugAU* plug, UInt32 prop, UInt32 scope, UInt32 element,
+                                             const void* data, UInt32 size)
+{
+  if (prop == kAUProp_ClassInfo)
+  {
+    if (scope != kAUScope_Global) return kAUErr_InvalidScope;
+    if (element != 0) return kAUErr_InvalidElement;
+    if (!data) return kAUErr_BadParam;
+    if (size > static_cast<UInt32>(AUStateDict::kMaxBytes)) return kAUErr_InvalidPropertyValue;
+    ByteChunk dictionary;
+    if (dictionary.PutBytes(data, static_cast<int>(size)) != static_cast<int>(size)) return kAUErr_NoMemory;
+    return plug->SetState(dictionary);
+  }
+
+  UInt32 expected = 0;
+  bool writable = false;
+  std::vector<uint8_t> unused;
+  const ComponentResult shape = PropertyShape(plug, prop, scope, element, &expected, &writable, &unused);
+  if (shape != noErr) return shape;
+  if (!writable) return kAUErr_PropertyNotWritable;
+  if (!data || size != expected) return kAUErr_BadParam;
+
+  switch (prop)
+  {
+    case kAUProp_SampleRate:
+    {
+      const Float64 rate = ReadValue<Float64>(data);
+      if (!ValidSampleRate(rate)) return kAUErr_InvalidPropertyValue;
+      plug->SetSampleRate(rate);
+      plug->Reset();
+      return noErr;
+    }
+    case kAUProp_StreamFormat: return SetStreamFormat(plug, ReadValue<AudioStreamBasicDescription>(data));
+    case kAUProp_MaximumFramesPerSlice:
+    {
+      const UInt32 frames = ReadValue<UInt32>(data);
+      if (frames < 1 || frames > IPlugAU::kMaxFramesPerSlice) return kAUErr_InvalidPropertyValue;
+      plug->SetBlockSize(static_cast<int>(frames));
+      plug->Reset();
+      return noErr;
+    }
+    case kAUProp_BypassEffect:
+    {
+      const UInt32 bypass = ReadValue<UInt32>(data);
+      if (bypass > 1) return kAUErr_InvalidPropertyValue;
+      plug->mBypassed = bypass == 1;
+      plug->Reset();
+      return noErr;
+    }
+    case kAUProp_CurrentPreset:
+    case kAUProp_PresentPreset:
+      return plug->RestorePreset(static_cast<int>(ReadValue<AUPreset>(data).presetNumber))
+                 ? noErr
+                 : kAUErr_InvalidPropertyValue;
+    default: return kAUErr_PropertyNotWritable;
+  }
+}
+
+// Accepted: linear PCM, 32-bit float, non-interleaved, one or two channels, a valid rate. A
+// running unit only takes the channel count it was initialised with. The rate is stored and
+// takes effect at the next reset.
+ComponentResult IPlugAUDispatch::SetStreamFormat(IPlugAU* plug, const AudioStreamBasicDescription& format)
+{
+  if (format.mFormatID != kAUFormat_LinearPCM || format.mFormatFlags != kAUFormatFlags_Float32NonInterleaved ||
+      format.mBitsPerChannel != 32 || format.mBytesPerFrame != 4 || format.mChannelsPerFrame < 1 ||
+      format.mChannelsPerFrame > kAUMaxBuffers || !ValidSampleRate(format.mSampleRate))
+    return kAUErr_FormatNotSupported;
+  if (plug->IsActive() && static_cast<int>(format.mChannelsPerFrame) != plug->NOutChannels())
+    return kAUErr_FormatNotSupported;
+  plug->mStreamChannels = format.mChannelsPerFrame;
+  plug->SetSampleRate(format.mSampleRate);
+  return noErr;
+}
+
+// ---- parameters, MIDI -------------------------------------------------------------------------
+
+ComponentResult IPlugAUDispatch::GetParameter(IPlugAU* plug, UInt32 paramID, UInt32 scope, Float32* outValue)
+{
+  if (!outValue) return kAUErr_BadParam;
+  if (scope != kAUScope_Global) return kAUErr_InvalidScope;
+  const IParam* param = paramID < static_cast<UInt32>(plug->NParams()) ? plug->GetParam(static_cast<int>(paramID))
+                                                                       : nullptr;
+  if (!param) return kAUErr_InvalidParameter;
+  *outValue = static_cast<Float32>(param->Value());
+  return noErr;
+}
+
+ComponentResult IPlugAUDispatch::SetParameter(IPlugAU* plug, UInt32 paramID, UInt32 scope, Float32 value)
+{
+  if (scope != kAUScope_Global) return kAUErr_InvalidScope;
+  IParam* param = paramID < static_cast<UInt32>(plug->NParams()) ? plug->GetParam(static_cast<int>(paramID)) : nullptr;
+  if (!param) return kAUErr_InvalidParameter;
+  const int idx = static_cast<int>(paramID);
+  param->Set(value);  // clamped into the range; NaN counts as the minimum
+  if (IGraphics* graphics = plug->GetGUI()) graphics->SetParameterFromPlug(idx, param->Value(), false);
+  plug->OnParamChange(idx);
+  return noErr;
+}
+
+// All events are checked before any is applied: one bad event refuses the whole list.
+ComponentResult IPlugAUDispatch::ScheduleParameters(IPlugAU* plug, const AudioUnitParameterEvent* events,
+                                                    UInt32 count)
+{
+  if (count > 0 && !events) return kAUErr_BadParam;
+  for (UInt32 i = 0; i < count; ++i)
+  {
+    if (events[i].eventType != kAUParamEvent_Immediate) return kAUErr_BadParam;
+    if (events[i].scope != kAUScope_Global) return kAUErr_InvalidScope;
+    if (events[i].paramID >= static_cast<UInt32>(plug->NParams())) return kAUErr_InvalidParameter;
+  }
+  for (UInt32 i = 0; i < count; ++i) SetParameter(plug, events[i].paramID, events[i].scope, events[i].value);
+  return noErr;
+}
+
+// A status byte (0x80..0xFF) and two data bytes (0..0x7F); the offset counts from the start of
+// the next render block.
+ComponentResult IPlugAUDispatch::MidiEvent(IPlugAU* plug, UInt32 status, UInt32 data1, UInt32 data2, UInt32 offset)
+{
+  if (status < 0x80 || status > 0xFF || data1 > 0x7F || data2 > 0x7F) return kAUErr_BadParam;
+  const int32_t sampleOffset = offset > static_cast<UInt32>(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(offset);
+  IMidiMsg msg(sampleOffset, static_cast<uint8_t>(status), static_cast<uint8_t>(data1), static_cast<uint8_t>(data2));
+  plug->ProcessMidiMsg(&msg);
+  return noErr;
+}
+
+// ---- render ------------------------------------------------------------------------------------
+
+ComponentResult IPlugAUDispatch::Render(IPlugAU* plug, UInt32 bus, UInt32 nFrames, AudioBufferList* ioData)
+{
+  if (!plug->IsActive()) return kAUErr_Uninitialized;
+  if (bus != 0) return kAUErr_InvalidElement;
+  if (!ioData || ioData->mNumberBuffers < 1 || ioData->mNumberBuffers > kAUMaxBuffers) return kAUErr_BadParam;
+  if (nFrames > static_cast<UInt32>(plug->GetBlockSize())) return kAUErr_TooManyFrames;
+  const UInt32 bytes = nFrames * static_cast<UInt32>(sizeof(float));
+  const UInt32 nBuffers = ioData->mNumberBuffers;
+  for (UInt32 b = 0; b < nBuffers; ++b)
+  {
+    const AudioBuffer& buffer = ioData->mBuffers[b];
+    if (buffer.mNumberChannels != 1) return kAUErr_FormatNotSupported;
+    if (buffer.mData && buffer.mDataByteSize < bytes) return kAUErr_BadParam;
+  }
+  for (UInt32 b = 0; b < nBuffers; ++b)
+  {
+    AudioBuffer& buffer = ioData->mBuffers[b];
+    if (!buffer.mData)
+    {
+      buffer.mData = plug->GetScratchBuffer();
+      buffer.mDataByteSize = bytes;
+    }
+  }
+
+  if (plug->IsBypassed())
+  {
+    for (UInt32 b = 0; b < nBuffers; ++b) std::memset(ioData->mBuffers[b].mData, 0, bytes);
+    return noErr;
+  }
+  for (int c = 0; c < kMaxOutputChannels; ++c)
+    plug->AttachOutputBuffer(c, static_cast<UInt32>(c) < nBuffers ? static_cast<float*>(ioData->mBuffers[c].mData)
+                                                                   : nullptr);
+  plug->ProcessBuffers(0.0f, static_cast<int>(nFrames));
+  return noErr;
+}
+
+OSStatus IPlugAUDispatch::FastRender(void* storage, UInt32* /*ioActionFlags*/, const AudioTimeStamp* /*timeStamp*/,
+                                     UInt32 bus, UInt32 nFrames, AudioBufferList* ioData)
+{
+  try
+  {
+    IPlugAU* plug = static_cast<IPlugAU*>(storage);
+    if (!plug) return kAUErr_NoInstance;
+    return Render(plug, bus, nFrames, ioData);
+  }
+  catch (...)
+  {
+    return kAUErr_Internal;
+  }
+}
+
+OSStatus IPlugAUDispatch::FastGetParameter(void* storage, UInt32 paramID, UInt32 scope, UInt32 /*element*/,
+                                           Float32* outValue)
+{
+  try
+  {
+    IPlugAU* plug = static_cast<IPlugAU*>(storage);
+    if (!plug) return kAUErr_NoInstance;
+    WDL_MutexLock lock(&plug->mMutex);
+    return GetParameter(plug, paramID, scope, outValue);
+  }
+  catch (...)
+  {
+    return kAUErr_Internal;
+  }
+}
+
+OSStatus IPlugAUDispatch::FastSetParameter(void* storage, UInt32 paramID, UInt32 scope, UInt32 /*element*/,
+                                           Float32 value, UInt32 /*offset*/)
+{
+  try
+  {
+    IPlugAU* plug = static_cast<IPlugAU*>(storage);
+    if (!plug) return kAUErr_NoInstance;
+    WDL_MutexLock lock(&plug->mMutex);
+    return SetParameter(plug, paramID, scope, value);
+  }
+  catch (...)
+  {
+    return kAUErr_Internal;
+  }
+}
+
+OSStatus IPlugAUDispatch::FastMidiEvent(void* storage, UInt32 status, UInt32 data1, UInt32 data2, UInt32 offset)
+{
+  try
+  {
+    IPlugAU* plug = static_cast<IPlugAU*>(storage);
+    if (!plug) return kAUErr_NoInstance;
+    WDL_MutexLock lock(&plug->mMutex);
+    return MidiEvent(plug, status, data1, data2, offset);
+  }
+  catch (...)
+  {
+    return kAUErr_Internal;
+  }
+}
+
+// ---- IPlugAU -----------------------------------------------------------------------------------
 
 IPlugAU::IPlugAU(IPlugInstanceInfo instanceInfo, int nParams, const char* channelIOStr, int nPresets,
                  const char* effectName, const char* productName, const char* mfrName, int vendorVersion,
@@ -9,6 +710,38 @@ IPlugAU::IPlugAU(IPlugInstanceInfo instanceInfo, int nParams, const char* channe
 }
 
 IPlugAU::~IPlugAU() = default;
+
+ComponentResult IPlugAU::IPlugAUEntry(ComponentParameters* params, void* plug)
+{
+  try
+  {
+    return IPlugAUDispatch::Entry(params, plug);
+  }
+  catch (...)
+  {
+    return kAUErr_Internal;
+  }
+}
+
+// The Carbon view component: opened and closed, nothing else (the panel comes through the
+// Cocoa view factory).
+ComponentResult IPlugAU::IPlugAUCarbonViewEntry(ComponentParameters* params, void* /*view*/)
+{
+  try
+  {
+    if (!params) return kAUErr_BadParam;
+    switch (params->what)
+    {
+      case kComponentOpenSelect:
+      case kComponentCloseSelect: return noErr;
+      default: return kAUErr_BadSelector;
+    }
+  }
+  catch (...)
+  {
+    return kAUErr_Internal;
+  }
+}
 
 void IPlugAU::InformHostOfParamChange(int paramIdx, double /*normalizedValue*/)
 {
@@ -22,22 +755,42 @@ void IPlugAU::SetBlockSize(int blockSize)
   IPlugBase::SetBlockSize(blockSize);
 }
 
-ComponentResult IPlugAU::IPlugAUEntry(ComponentParameters* /*params*/, void* /*plug*/)
+ComponentResult IPlugAU::GetState(ByteChunk* dictionary)
 {
-  return kAUErr_BadSelector;
+  if (!dictionary) return kAUErr_BadParam;
+  AUStateDict state;
+  state.SetNumber("version", static_cast<uint32_t>(GetEffectVersion()));
+  state.SetNumber("type", kAUType_MusicDevice);
+  state.SetNumber("subtype", static_cast<uint32_t>(GetUniqueID()));
+  state.SetNumber("manufacturer", static_cast<uint32_t>(GetMfrID()));
+  state.SetString("name", GetPresetName(GetCurrentPresetIdx()));
+  ByteChunk chunk;
+  if (SerializeState(&chunk)) state.SetData("data", chunk.GetBytes(), chunk.Size());
+  std::vector<uint8_t> bytes;
+  state.Encode(&bytes);
+  if (dictionary->PutBytes(bytes.data(), static_cast<int>(bytes.size())) <= 0) return kAUErr_NoMemory;
+  return noErr;
 }
 
-ComponentResult IPlugAU::IPlugAUCarbonViewEntry(ComponentParameters* /*params*/, void* /*view*/)
+ComponentResult IPlugAU::SetState(const ByteChunk& dictionary)
 {
-  return kAUErr_BadSelector;
-}
+  AUStateDict state;
+  if (!state.Decode(dictionary.GetBytes(), static_cast<size_t>(dictionary.Size()))) return kAUErr_InvalidPropertyValue;
+  uint32_t version = 0, type = 0, subtype = 0, manufacturer = 0;
+  std::string name;
+  std::vector<uint8_t> data;
+  if (!state.GetNumber("version", &version) || !state.GetNumber("type", &type) ||
+      !state.GetNumber("subtype", &subtype) || !state.GetNumber("manufacturer", &manufacturer) ||
+      !state.GetString("name", &name) || !state.GetData("data", &data))
+    return kAUErr_InvalidFile;
+  if (type != kAUType_MusicDevice || subtype != static_cast<uint32_t>(GetUniqueID()) ||
+      manufacturer != static_cast<uint32_t>(GetMfrID()))
+    return kAUErr_InvalidFile;
 
-ComponentResult IPlugAU::GetState(ByteChunk* /*dictionary*/)
-{
-  return kAUErr_InvalidProperty;
-}
-
-ComponentResult IPlugAU::SetState(const ByteChunk& /*dictionary*/)
-{
-  return kAUErr_InvalidProperty;
+  RestorePreset(name.c_str());  // no preset of that name: nothing happens
+  ByteChunk chunk;
+  chunk.PutBytes(data.data(), static_cast<int>(data.size()));
+  const int end = UnserializeState(&chunk, 0);
+  RedrawParamControls();
+  return end < 0 ? kAUErr_InvalidPropertyValue : noErr;
 }

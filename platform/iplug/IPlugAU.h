@@ -2,7 +2,25 @@
 // host call through the component entry into calls on the plug-in, guarding each one first
 // (instance exists, pointers valid, lifecycle state, values in range) and holding the plug-in
 // mutex as the host-call contract says. No exception ever leaves the entry.
+//
+// Calling conventions of the entry (the ABI is in au/AUComponent.h):
+// - params->paramCount is the number of arguments the caller filled; fewer than the selector
+//   takes is refused (kAUErr_BadParam).
+// - Open takes the ComponentInstance; every later call passes the instance's storage (the
+//   plug-in object) as `storage`. A null storage is refused with kAUErr_NoInstance.
+// - GetProperty: *ioSize is the room at data; it must hold the whole value, and is set to the
+//   value's size. A null data only reports the size. SetProperty: size must be the value's size
+//   (ClassInfo: any size). ParameterValueName is read and written through data.
+// - The host's sample rate (property and stream format) must be finite, above 0 and at most
+//   kMaxSampleRate; the maximum frames per slice 1 to kMaxFramesPerSlice. Anything else is
+//   refused with kAUErr_InvalidPropertyValue (stream format: kAUErr_FormatNotSupported) and
+//   changes nothing.
+// - Render needs an initialised unit, at most the maximum frames, bus 0 and one or two buffers;
+//   a buffer with null mData is pointed at the framework's scratch buffer. While bypassed the
+//   render writes zeros. A host must not change the maximum frames while a fast render runs.
 #pragma once
+
+#include <atomic>
 
 #include "au/AUComponent.h"
 #include "iplug/IPlugBase.h"
@@ -10,12 +28,15 @@
 class IPlugAU : public IPlugBase
 {
 public:
+  static constexpr UInt32 kMaxFramesPerSlice = 65536;
+  static constexpr double kMaxSampleRate = 768000.0;
+
   IPlugAU(IPlugInstanceInfo instanceInfo, int nParams, const char* channelIOStr, int nPresets,
           const char* effectName, const char* productName, const char* mfrName, int vendorVersion, int uniqueID,
           int mfrID, int latency, bool plugDoesMidi, bool plugDoesChunks, bool plugIsInst);
   ~IPlugAU() override;
 
-  // The component entry and the Carbon view component entry.
+  // The component entry and the Carbon view component entry. Any host thread.
   static ComponentResult IPlugAUEntry(ComponentParameters* params, void* plug);
   static ComponentResult IPlugAUCarbonViewEntry(ComponentParameters* params, void* view);
 
@@ -27,11 +48,16 @@ public:
   bool SendMidiMsg(IMidiMsg* /*msg*/) override { return false; }
   void SetBlockSize(int blockSize) override;
 
-  bool IsBypassed() const { return mBypassed; }
-  bool IsActive() const { return mActive; }
+  bool IsBypassed() const { return mBypassed.load(std::memory_order_relaxed); }
+  bool IsActive() const { return mActive.load(std::memory_order_relaxed); }
   ComponentInstance GetComponentInstance() const { return mCI; }
 
-  // The state dictionary (see au/AUStateDict.h), built with SerializeState for "data".
+  // The state dictionary (see au/AUStateDict.h). GetState appends its bytes, asking
+  // SerializeState for "data". SetState refuses a dictionary that lacks "version", "type",
+  // "subtype", "manufacturer", "name" or "data" or names another component (kAUErr_InvalidFile),
+  // or is malformed (kAUErr_InvalidPropertyValue), changing nothing; otherwise it restores the
+  // preset named in "name", passes "data" to UnserializeState and redraws the parameter controls.
+  // Host thread, plug-in mutex held by the caller.
   ComponentResult GetState(ByteChunk* dictionary);
   ComponentResult SetState(const ByteChunk& dictionary);
 
@@ -39,8 +65,10 @@ private:
   friend struct IPlugAUDispatch;
 
   ComponentInstance mCI = nullptr;
-  bool mActive = false;
-  bool mBypassed = false;
+  // Read by the fast render without the plug-in mutex.
+  std::atomic<bool> mActive{false};
+  std::atomic<bool> mBypassed{false};
+  UInt32 mStreamChannels = 0;  // the host's output stream format; 0 until it sets one
 };
 
 // The plug-in factory, defined by the instrument: called at open, returns the new object.

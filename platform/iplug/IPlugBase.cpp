@@ -158,30 +158,46 @@ void IPlugBase::MakePresetFromNamedParams(const char* name, int nParamsNamed, ..
   for (int i = 0; i < NParams(); ++i) preset->mChunk.Put(&values.Get()[i]);
 }
 
+// At open: the slots the plug-in never filled are dropped, so hosts list only real presets.
 void IPlugBase::PruneUninitializedPresets()
 {
-  // Slots never filled stay available: RestorePreset fills them with the current values.
+  WDL_MutexLock lock(&mMutex);
+  WDL_PtrList<IPreset> kept;
+  for (int i = 0; i < mPresets.GetSize(); ++i)
+  {
+    IPreset* preset = mPresets.Get(i);
+    if (preset->mInitialized)
+      kept.Add(preset);
+    else
+      delete preset;
+  }
+  mPresets.Empty(false);
+  for (int i = 0; i < kept.GetSize(); ++i) mPresets.Add(kept.Get(i));
+  if (mCurrentPresetIdx >= mPresets.GetSize()) mCurrentPresetIdx = 0;
 }
 
+// Host preset selection, program changes (render thread), state restore by name. A slot never
+// filled takes the current values; otherwise its values are stored, clamped, and every
+// parameter is applied again. A filled slot's chunk is only read, so a program change
+// allocates nothing here.
 bool IPlugBase::RestorePreset(int presetIdx)
 {
-  IPreset* preset = GetPreset(presetIdx);
-  if (!preset) return false;
   {
     WDL_MutexLock lock(&mMutex);
+    IPreset* preset = GetPreset(presetIdx);
+    if (!preset) return false;
     if (!preset->mInitialized)
     {
       preset->mInitialized = true;
-      SetPresetName(preset, "Empty");
       preset->mChunk.Clear();
       SerializeParams(&preset->mChunk);
     }
-    else if (UnserializeParams(&preset->mChunk, 0) < 0)
+    else
     {
-      return false;
+      if (UnserializeParams(&preset->mChunk, 0) < 0) return false;
+      OnParamReset();
     }
     mCurrentPresetIdx = presetIdx;
-    OnParamReset();
   }
   RedrawParamControls();
   return true;
@@ -195,11 +211,13 @@ bool IPlugBase::RestorePreset(const char* name)
   return false;
 }
 
+// Stores the current values into the current slot (a program change does this on the render
+// thread first: the slot's chunk keeps its capacity, so nothing is allocated).
 void IPlugBase::ModifyCurrentPreset(const char* name)
 {
+  WDL_MutexLock lock(&mMutex);
   IPreset* preset = GetPreset(mCurrentPresetIdx);
   if (!preset) return;
-  WDL_MutexLock lock(&mMutex);
   preset->mChunk.Clear();
   SerializeParams(&preset->mChunk);
   preset->mInitialized = true;
@@ -225,17 +243,20 @@ bool IPlugBase::SerializeParams(ByteChunk* chunk)
   return ok;
 }
 
+// Reads every parameter's value as a double, clamped (NaN as the minimum). A chunk too short
+// for all of them is refused before anything is stored.
 int IPlugBase::UnserializeParams(ByteChunk* chunk, int startPos)
 {
   if (!chunk) return -1;
   WDL_MutexLock lock(&mMutex);
+  const int needed = NParams() * static_cast<int>(sizeof(double));
+  if (startPos < 0 || startPos > chunk->Size() - needed) return -1;
   int pos = startPos;
   for (int i = 0; i < NParams(); ++i)
   {
     double value = 0.0;
     pos = chunk->Get(&value, pos);
-    if (pos < 0) return -1;
-    GetParam(i)->Set(value);  // clamped, NaN as the minimum
+    GetParam(i)->Set(value);
   }
   return pos;
 }

@@ -130,6 +130,8 @@ public:
   void AttachOutputBuffer(int channel, float* data);
   // Renders n frames (n <= block size) into the attached outputs through ProcessDoubleReplacing.
   void ProcessBuffers(float sampleType, int nFrames);
+  // The block-sized buffer an unconnected output renders into.
+  float* GetScratchBuffer() { return mScratch.Get(); }
 
   WDL_Mutex mMutex;  // the plug-in mutex
 

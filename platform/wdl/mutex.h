@@ -10,6 +10,9 @@ class WDL_Mutex
 public:
   void Enter() { mMutex.lock(); }
   void Leave() { mMutex.unlock(); }
+  // Takes the mutex only when it is free or already held by this thread; true when taken
+  // (to be released with Leave).
+  bool TryEnter() { return mMutex.try_lock(); }
 
 private:
   std::recursive_mutex mMutex;
