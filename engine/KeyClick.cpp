@@ -8,7 +8,8 @@
 #include "engine/Random.h"
 #include "shell/Orvax.h"
 
-namespace {
+namespace
+{
 
 constexpr double kRandMax = 2147483647.0;
 constexpr double kClickCentre = 11000.0;  // Hz; each burst lies within a quarter octave of it

@@ -36,14 +36,15 @@ const double Orvax::mBiscuitGain[8][8] = {
 };
 // clang-format on
 
-namespace {
+namespace
+{
 
 constexpr int kStateOff = 0;
 constexpr int kStatePressing = 1;
 constexpr int kStateHeld = 2;
 constexpr int kStateReleasing = 3;
 
-constexpr uint8_t kAllClosed = 0x0F;   // four contacts closed, none bouncing
+constexpr uint8_t kAllClosed = 0x0F;     // four contacts closed, none bouncing
 constexpr uint8_t kAllOpenQuiet = 0xF0;  // four contacts open, every bounce timer run out
 constexpr double kRandMax = 2147483647.0;
 constexpr double kBounceSeconds = 0.0004;
@@ -83,15 +84,15 @@ void AddContactLoad(uint8_t* genLoad, int* busLoad, int k, int c, int sign)
 int Orvax::NoteOnAttack(unsigned char velocity) const
 {
   const double r = OrvaxRand();
-  return ToDelaySamples(
-    (mAttackBase + ((127 - velocity) * 0.9 / 126.0 + r * 0.1 / kRandMax) * mAttackSpan) * mTblSampleRate);
+  return ToDelaySamples((mAttackBase + ((127 - velocity) * 0.9 / 126.0 + r * 0.1 / kRandMax) * mAttackSpan) *
+                        mTblSampleRate);
 }
 
 int Orvax::NoteOffRelease(unsigned char velocity) const
 {
   const double r = OrvaxRand();
-  return ToDelaySamples(
-    (mReleaseBase + ((127 - velocity) * 0.75 / 127.0 + r * 0.25 / kRandMax) * mReleaseSpan) * mTblSampleRate);
+  return ToDelaySamples((mReleaseBase + ((127 - velocity) * 0.75 / 127.0 + r * 0.25 / kRandMax) * mReleaseSpan) *
+                        mTblSampleRate);
 }
 
 // The bounce of one closing: a random click start, then a random length of up to 0.4 ms.
@@ -104,10 +105,7 @@ int Orvax::MakeContactBounce(unsigned int* clickPos)
 }
 
 // An opening bounces the same way as a closing.
-int Orvax::BreakContactBounce(unsigned int* clickPos)
-{
-  return MakeContactBounce(clickPos);
-}
+int Orvax::BreakContactBounce(unsigned int* clickPos) { return MakeContactBounce(clickPos); }
 
 // Render thread, for the first outstanding note-on of a key. Schedules the contacts that are
 // open (all four on a fresh press), each chained from the one that closes before it; returns

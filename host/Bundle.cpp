@@ -10,9 +10,13 @@
 #include "host/Host.h"
 #include "host/Plist.h"
 
-namespace orvhost {
+namespace orvhost
+{
 
-namespace {
+namespace
+{
+
+constexpr off_t kMaxPlistBytes = 1 << 20;
 
 bool IsDirectory(const std::string& path)
 {
@@ -62,7 +66,8 @@ bool GetString(const PlistValue& dict, const char* key, bool required, std::stri
 {
   const PlistValue* value = dict.Find(key);
   if (!value) return !required || SetError(error, std::string("Info.plist: missing ") + key);
-  if (value->kind != PlistValue::kString) return SetError(error, std::string("Info.plist: ") + key + " is not a string");
+  if (value->kind != PlistValue::kString)
+    return SetError(error, std::string("Info.plist: ") + key + " is not a string");
   *out = value->text;
   return true;
 }
@@ -74,7 +79,8 @@ bool GetFourCC(const PlistValue& dict, const char* key, uint32_t* out, std::stri
   if (!GetString(dict, key, true, &text, error)) return false;
   bool printable = text.size() == 4;
   for (char c : text) printable = printable && c >= 0x20 && c <= 0x7E;
-  if (!printable) return SetError(error, std::string("Info.plist: ") + key + " \"" + text + "\" is not a four-character code");
+  if (!printable)
+    return SetError(error, std::string("Info.plist: ") + key + " \"" + text + "\" is not a four-character code");
   *out = AU_FOURCC(text[0], text[1], text[2], text[3]);
   return true;
 }
@@ -128,7 +134,8 @@ bool ReadRegistration(const std::string& plist, Registration* registration, std:
 
 std::unique_ptr<Bundle> Bundle::Open(const std::string& path, std::string* error)
 {
-  auto refuse = [error](const std::string& message) {
+  auto refuse = [error](const std::string& message)
+  {
     SetError(error, message);
     return std::unique_ptr<Bundle>();
   };
@@ -136,6 +143,9 @@ std::unique_ptr<Bundle> Bundle::Open(const std::string& path, std::string* error
   if (!IsDirectory(path)) return refuse("not a bundle (not a directory): " + path);
   const std::string plistPath = path + "/Contents/Info.plist";
   if (!IsRegularFile(plistPath)) return refuse("not a bundle (no Contents/Info.plist): " + path);
+  struct stat info;
+  if (stat(plistPath.c_str(), &info) != 0 || info.st_size > kMaxPlistBytes)
+    return refuse("bad Info.plist: " + plistPath + " is larger than 1 MiB");
 
   std::ifstream file(plistPath, std::ios::binary);
   std::string plist((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
@@ -157,8 +167,7 @@ std::unique_ptr<Bundle> Bundle::Open(const std::string& path, std::string* error
     return refuse("cannot load " + libraryPath + ": " + (reason ? reason : "unknown error"));
   }
   bundle->mEntry = reinterpret_cast<ComponentEntryProc>(dlsym(bundle->mLibrary, reg.factoryFunction.c_str()));
-  if (!bundle->mEntry)
-    return refuse("missing symbol: " + libraryPath + " does not export " + reg.factoryFunction);
+  if (!bundle->mEntry) return refuse("missing symbol: " + libraryPath + " does not export " + reg.factoryFunction);
   if (!reg.viewFactoryFunction.empty())
   {
     bundle->mViewEntry = reinterpret_cast<ComponentEntryProc>(dlsym(bundle->mLibrary, reg.viewFactoryFunction.c_str()));
@@ -173,9 +182,6 @@ Bundle::~Bundle()
   if (mLibrary) dlclose(mLibrary);
 }
 
-std::string DefaultBundlePath()
-{
-  return ORVAX_BUILD_BUNDLE_DIR;
-}
+std::string DefaultBundlePath() { return ORVAX_BUILD_BUNDLE_DIR; }
 
 }  // namespace orvhost

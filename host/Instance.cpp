@@ -7,9 +7,11 @@
 #include "au/AUCocoaUIBase.h"
 #include "host/Host.h"
 
-namespace orvhost {
+namespace orvhost
+{
 
-namespace {
+namespace
+{
 
 template <typename T>
 intptr_t Arg(T* pointer)
@@ -62,13 +64,11 @@ std::unique_ptr<Instance> Instance::Open(const Bundle& bundle, OSStatus* status)
     instance->mFastRender = reinterpret_cast<AURenderProc>(proc);
   proc = nullptr;
   size = sizeof proc;
-  if (instance->GetProperty(kAUProp_FastDispatch, kAUScope_Global, kAudioUnitGetParameterSelect, &proc, &size) ==
-      noErr)
+  if (instance->GetProperty(kAUProp_FastDispatch, kAUScope_Global, kAudioUnitGetParameterSelect, &proc, &size) == noErr)
     instance->mFastGetParameter = reinterpret_cast<AUGetParameterProc>(proc);
   proc = nullptr;
   size = sizeof proc;
-  if (instance->GetProperty(kAUProp_FastDispatch, kAUScope_Global, kAudioUnitSetParameterSelect, &proc, &size) ==
-      noErr)
+  if (instance->GetProperty(kAUProp_FastDispatch, kAUScope_Global, kAudioUnitSetParameterSelect, &proc, &size) == noErr)
     instance->mFastSetParameter = reinterpret_cast<AUSetParameterProc>(proc);
   return instance;
 }
@@ -89,25 +89,13 @@ OSStatus Instance::Call(int16_t selector, std::initializer_list<intptr_t> args)
   return mEntry(&params, mRecord.storage);
 }
 
-OSStatus Instance::Initialize()
-{
-  return Call(kAudioUnitInitializeSelect);
-}
+OSStatus Instance::Initialize() { return Call(kAudioUnitInitializeSelect); }
 
-OSStatus Instance::Uninitialize()
-{
-  return Call(kAudioUnitUninitializeSelect);
-}
+OSStatus Instance::Uninitialize() { return Call(kAudioUnitUninitializeSelect); }
 
-OSStatus Instance::Reset()
-{
-  return Call(kAudioUnitResetSelect, {kAUScope_Global, 0});
-}
+OSStatus Instance::Reset() { return Call(kAudioUnitResetSelect, {kAUScope_Global, 0}); }
 
-int32_t Instance::Version()
-{
-  return Call(kComponentVersionSelect);
-}
+int32_t Instance::Version() { return Call(kComponentVersionSelect); }
 
 OSStatus Instance::GetPropertyInfo(UInt32 propID, UInt32 scope, UInt32 element, UInt32* size, bool* writable)
 {
@@ -294,10 +282,7 @@ OSStatus Instance::SetParameterFast(UInt32 paramID, Float32 value)
   return mFastSetParameter(mRecord.storage, paramID, kAUScope_Global, 0, value, 0);
 }
 
-void Instance::SetParameterListener(std::function<void(UInt32 paramID)> listener)
-{
-  mListener = std::move(listener);
-}
+void Instance::SetParameterListener(std::function<void(UInt32 paramID)> listener) { mListener = std::move(listener); }
 
 void Instance::OnEvent(void* refCon, const AudioUnitEvent* event)
 {
@@ -327,7 +312,8 @@ void* Instance::OpenCocoaView(std::string* description, unsigned* interfaceVersi
 
 bool CheckRegistration(const Bundle& bundle, Instance& instance, std::string* why)
 {
-  auto disagree = [why](const std::string& message) {
+  auto disagree = [why](const std::string& message)
+  {
     if (why) *why = message;
     return false;
   };

@@ -10,9 +10,11 @@
 #include <cstdio>
 #include <cstring>
 
-namespace orvhost {
+namespace orvhost
+{
 
-namespace {
+namespace
+{
 
 constexpr size_t kMaxFileBytes = 64u << 20;
 
@@ -139,8 +141,7 @@ private:
         runningStatus = 0;
         bool endOfTrack = false;
         if (!ReadMeta(&at, end, tick, track, tempos, &endOfTrack)) return false;
-        if (endOfTrack)
-          return at == end || Fail(where + "data after the end-of-track event");
+        if (endOfTrack) return at == end || Fail(where + "data after the end-of-track event");
       }
       else if (status == 0xF0 || status == 0xF7)
       {

@@ -11,7 +11,8 @@
 
 #include "host/Host.h"
 
-namespace orvhost {
+namespace orvhost
+{
 
 // A channel message at a tick (status 0x80..0xEF; data2 is 0 for the one-byte kinds).
 struct MidiFileEvent

@@ -8,7 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace orvhost {
+namespace orvhost
+{
 
 const PlistValue* PlistValue::Find(const std::string& key) const
 {
@@ -18,7 +19,8 @@ const PlistValue* PlistValue::Find(const std::string& key) const
   return nullptr;
 }
 
-namespace {
+namespace
+{
 
 constexpr int kMaxDepth = 64;
 
@@ -202,9 +204,12 @@ private:
     {
       const int c = mData[mPos];
       int digit = -1;
-      if (c >= '0' && c <= '9') digit = c - '0';
-      else if (hex && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-      else if (hex && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+      if (c >= '0' && c <= '9')
+        digit = c - '0';
+      else if (hex && c >= 'a' && c <= 'f')
+        digit = c - 'a' + 10;
+      else if (hex && c >= 'A' && c <= 'F')
+        digit = c - 'A' + 10;
       if (digit < 0 || ++digits > 7) return Fail("malformed character reference");
       code = code * (hex ? 16 : 10) + static_cast<uint32_t>(digit);
       Advance(1);
@@ -307,7 +312,7 @@ private:
       for (const std::string& existing : value->keys)
         if (existing == key) return Fail("duplicate key \"" + key + "\"");
       if (!SkipSpaceAndComments()) return false;
-      if (LookingAt("</")) return Fail("key \"" + key + "\" has no value");
+      if (LookingAt("</") || LookingAt("<key>")) return Fail("key \"" + key + "\" has no value");
       PlistValue item;
       if (!ReadValue(&item, depth + 1)) return false;
       value->keys.push_back(key);

@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-namespace orvhost {
+namespace orvhost
+{
 
 struct PlistValue
 {
@@ -23,12 +24,12 @@ struct PlistValue
     kDict
   };
   Kind kind = kString;
-  std::string text;                 // kString
-  int64_t integer = 0;              // kInteger
-  double real = 0.0;                // kReal
-  bool boolean = false;             // kBool
-  std::vector<PlistValue> items;    // kArray items, or kDict values in file order
-  std::vector<std::string> keys;    // kDict keys, parallel to items, unique
+  std::string text;               // kString
+  int64_t integer = 0;            // kInteger
+  double real = 0.0;              // kReal
+  bool boolean = false;           // kBool
+  std::vector<PlistValue> items;  // kArray items, or kDict values in file order
+  std::vector<std::string> keys;  // kDict keys, parallel to items, unique
 
   // The value under the key of a dict, or null (also for a value that is not a dict).
   const PlistValue* Find(const std::string& key) const;

@@ -7,9 +7,11 @@
 
 #include "host/Host.h"
 
-namespace orvhost {
+namespace orvhost
+{
 
-namespace {
+namespace
+{
 
 double ThreadCpuSeconds()
 {
@@ -20,8 +22,8 @@ double ThreadCpuSeconds()
 
 }  // namespace
 
-OSStatus StreamEvents(Instance& instance, const std::vector<TimedMidi>& events, uint64_t totalFrames,
-                      UInt32 blockSize, const BlockSink& sink, double* renderCpuSeconds, bool fast)
+OSStatus StreamEvents(Instance& instance, const std::vector<TimedMidi>& events, uint64_t totalFrames, UInt32 blockSize,
+                      const BlockSink& sink, double* renderCpuSeconds, bool fast)
 {
   if (renderCpuSeconds) *renderCpuSeconds = 0.0;
   if (blockSize == 0) return kAUErr_BadParam;
@@ -52,14 +54,15 @@ OSStatus StreamEvents(Instance& instance, const std::vector<TimedMidi>& events, 
   return noErr;
 }
 
-OSStatus RenderEvents(Instance& instance, const std::vector<TimedMidi>& events, uint64_t totalFrames,
-                      UInt32 blockSize, RenderResult* result, bool fast)
+OSStatus RenderEvents(Instance& instance, const std::vector<TimedMidi>& events, uint64_t totalFrames, UInt32 blockSize,
+                      RenderResult* result, bool fast)
 {
   result->left.clear();
   result->right.clear();
   result->left.reserve(totalFrames);
   result->right.reserve(totalFrames);
-  auto collect = [result](const float* left, const float* right, UInt32 nFrames) {
+  auto collect = [result](const float* left, const float* right, UInt32 nFrames)
+  {
     result->left.insert(result->left.end(), left, left + nFrames);
     result->right.insert(result->right.end(), right, right + nFrames);
     return true;

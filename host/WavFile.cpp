@@ -4,7 +4,8 @@
 
 #include <sndfile.h>
 
-namespace orvhost {
+namespace orvhost
+{
 
 std::unique_ptr<WavWriter> WavWriter::Create(const std::string& path, int sampleRate, WavSampleFormat format,
                                              std::string* error)

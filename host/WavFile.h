@@ -10,7 +10,8 @@
 
 typedef struct sf_private_tag SNDFILE;
 
-namespace orvhost {
+namespace orvhost
+{
 
 enum class WavSampleFormat
 {

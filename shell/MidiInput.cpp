@@ -9,7 +9,8 @@
 #include "shell/MidiMapEntries.h"
 #include "shell/Orvax.h"
 
-namespace {
+namespace
+{
 
 constexpr uint8_t kNoteOffKind = 0x08;
 constexpr uint8_t kNoteOnKind = 0x09;

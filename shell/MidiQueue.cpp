@@ -9,7 +9,8 @@
 
 #include "shell/IMidiQueue.h"
 
-namespace {
+namespace
+{
 
 IMidiMsg* AllocMsgs(int count)
 {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <mutex>
 
+#include "engine/WaveBuild.h"
 #include "shell/Orvax.h"
 #include "shell/ParamTable.h"
 
@@ -14,15 +15,6 @@ const double Orvax::mDrawbar[kNumDrawbarPositions] = {
   0.0, 0.05109424, 0.06775344, 0.11869587, 0.19510953, 0.30718288, 0.47529292, 0.71472236, 1.0};
 
 namespace {
-
-// Oversampling of a generator's table build: finer for the higher octaves, whose periods are
-// shortest (octaves 0..3 and the lower half of 4, the rest of 4 and 5, the top-octave masters).
-double OversamplingOf(int g)
-{
-  if (g <= 53) return 64.0;
-  if (g <= 71) return 128.0;
-  return 256.0;
-}
 
 // The controller bytes of a 7-bit (fine byte 255) or 14-bit controller that stand for the
 // normalised value n, so that the next controller message continues from it.
@@ -132,7 +124,10 @@ void ApplyTuning(Orvax& plug, int s, double cents)
       if (plug.mRenewThread) plug.IdleRenewThread();
     }
     for (int g = s; g < kNumGenerators; g += kNumSemitones)
-      if (plug.mWaveTbl[g]) plug.mWaveLen[g] = plug.GenWaveTbl(g, plug.mWaveTbl[g], OversamplingOf(g));
+    {
+      if (!plug.mWaveTbl[g]) continue;
+      plug.mWaveLen[g] = plug.GenWaveTbl(g, plug.mWaveTbl[g], wavebuild::OversamplingFactor(g));
+    }
     return;
   }
   // While audio runs the worker rebuilds them, with "QC" on; with it off they keep their

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "engine/Random.h"
@@ -13,7 +14,8 @@
 #include "shell/Orvax.h"
 #include "shell/OrvaxIdentity.h"
 
-namespace contact_test {
+namespace contact_test
+{
 
 constexpr double kRandMax = 2147483647.0;
 constexpr double kRate = 44100.0;

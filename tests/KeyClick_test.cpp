@@ -11,10 +11,11 @@
 
 using namespace contact_test;
 
-namespace {
+namespace
+{
 
-constexpr int kMid = 1073741824;  // f = 11 kHz: a period of 4 samples at 44.1 kHz
-constexpr int kLow = 0;           // f = 9249.9 Hz: 5 samples
+constexpr int kMid = 1073741824;   // f = 11 kHz: a period of 4 samples at 44.1 kHz
+constexpr int kLow = 0;            // f = 9249.9 Hz: 5 samples
 constexpr int kHigh = 2147483647;  // f = 13081.3 Hz: 3 samples
 constexpr int kBurst = 1;          // any second draw not divisible by 11
 constexpr int kGap = 22;
@@ -40,12 +41,21 @@ const double kFreqLow = std::pow(2.0, -0.25) * 11000.0;
 const double kFreqHigh = std::pow(2.0, 0.25) * 11000.0;
 
 const LayoutCase kLayoutCases[] = {
-  {"burst that does not fit ends the build", 10, {kMid, kBurst, kMid, kGap, kMid, kBurst},
-   {{true, 4, kFreqMid}, {false, 4, 0.0}}, 6},
-  {"gap cut short at the end", 10, {kMid, kBurst, kMid, kBurst, kMid, kGap},
-   {{true, 4, kFreqMid}, {true, 4, kFreqMid}, {false, 2, 0.0}}, 6},
-  {"lowest and highest pitch; a second draw of 0 is a gap", 12, {kLow, kBurst, kHigh, kBurst, kMid, 0},
-   {{true, 5, kFreqLow}, {true, 3, kFreqHigh}, {false, 4, 0.0}}, 6},
+    {"burst that does not fit ends the build",
+     10,
+     {kMid, kBurst, kMid, kGap, kMid, kBurst},
+     {{true, 4, kFreqMid}, {false, 4, 0.0}},
+     6},
+    {"gap cut short at the end",
+     10,
+     {kMid, kBurst, kMid, kBurst, kMid, kGap},
+     {{true, 4, kFreqMid}, {true, 4, kFreqMid}, {false, 2, 0.0}},
+     6},
+    {"lowest and highest pitch; a second draw of 0 is a gap",
+     12,
+     {kLow, kBurst, kHigh, kBurst, kMid, 0},
+     {{true, 5, kFreqLow}, {true, 3, kFreqHigh}, {false, 4, 0.0}},
+     6},
 };
 
 TEST(KeyClick, BurstsAndGapsFromTheDraws)
@@ -67,7 +77,8 @@ TEST(KeyClick, BurstsAndGapsFromTheDraws)
     {
       for (int j = 0; j < segment.length; ++j, ++pos)
       {
-        const double expected = segment.burst ? std::sin(j * segment.frequency * 6.283185307179586 / kRate) * 0.155 : 0.0;
+        const double expected =
+            segment.burst ? std::sin(j * segment.frequency * 6.283185307179586 / kRate) * 0.155 : 0.0;
         EXPECT_NEAR(plug.mClickTbl[pos], expected, 1e-7) << "sample " << pos;
       }
     }

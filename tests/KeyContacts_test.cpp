@@ -12,7 +12,8 @@
 
 using namespace contact_test;
 
-namespace {
+namespace
+{
 
 constexpr int kNoSample = -1;
 
@@ -21,9 +22,9 @@ struct Timeline
 {
   int closed[kNumBuses] = {kNoSample, kNoSample, kNoSample, kNoSample};  // first sample closed
   int opened[kNumBuses] = {kNoSample, kNoSample, kNoSample, kNoSample};  // first sample open
-  int clicks[kNumBuses] = {};  // samples closed and bouncing
-  int held = kNoSample;        // first sample in the held state
-  int off = kNoSample;         // sample whose step turned the key off
+  int clicks[kNumBuses] = {};                                            // samples closed and bouncing
+  int held = kNoSample;                                                  // first sample in the held state
+  int off = kNoSample;                                                   // sample whose step turned the key off
 };
 
 // Steps key k as the render loop does, for at most `samples` samples.
@@ -53,6 +54,7 @@ Timeline StepKey(TestOrvax& plug, int k, int samples)
 
 // The draws of a fresh press, in their order: IV click start and bounce, then per contact
 // 4', 8', 16' the delay after the one before, its click start and its bounce.
+// clang-format off
 std::vector<int> PressDraws(const int delay[3], const int bounce[4])
 {
   return {7, BounceDraw(bounce[kContactIV]),
@@ -60,9 +62,11 @@ std::vector<int> PressDraws(const int delay[3], const int bounce[4])
           AttackDraw(delay[1]), 7, BounceDraw(bounce[kContact8]),
           AttackDraw(delay[2]), 7, BounceDraw(bounce[kContact16])};
 }
+// clang-format on
 
 // The draws of a release: 16' click start and bounce, then per contact 8', 4', IV its delay,
 // click start and bounce.
+// clang-format off
 std::vector<int> ReleaseDraws(int bounce16, const int delay[3], const int bounce[3])
 {
   return {7, BounceDraw(bounce16),
@@ -70,6 +74,7 @@ std::vector<int> ReleaseDraws(int bounce16, const int delay[3], const int bounce
           ReleaseDraw(delay[1]), 7, BounceDraw(bounce[1]),
           ReleaseDraw(delay[2]), 7, BounceDraw(bounce[2])};
 }
+// clang-format on
 
 // A held key: all four contacts closed in the press's own sample, none bouncing.
 void HoldKey(TestOrvax& plug, int k)
@@ -135,15 +140,15 @@ struct DelayCase
 // (divisor 126); release: velocity 0 is 0.75 of the span. A velocity beyond 7 bits would give
 // a negative delay: never before 0.
 const DelayCase kDelayCases[] = {
-  {false, 1, 0, 489},            // (0.0012 + 0.9 x 0.011) x 44100 = 489.51
-  {false, 64, 0, 271},           // 63 x 0.9 / 126 = 0.45: 271.215
-  {false, 127, 0, 52},           // base alone: 52.92
-  {false, 127, 2147483647, 101},  // chance at its top, 0.1: 101.43
-  {false, 255, 0, 0},
-  {true, 0, 0, 416},             // (0.0012 + 0.75 x 0.011) x 44100 = 416.745
-  {true, 127, 0, 52},
-  {true, 127, 2147483647, 174},  // chance at its top, 0.25: 174.195
-  {true, 200, 0, 0},
+    {false, 1, 0, 489},             // (0.0012 + 0.9 x 0.011) x 44100 = 489.51
+    {false, 64, 0, 271},            // 63 x 0.9 / 126 = 0.45: 271.215
+    {false, 127, 0, 52},            // base alone: 52.92
+    {false, 127, 2147483647, 101},  // chance at its top, 0.1: 101.43
+    {false, 255, 0, 0},
+    {true, 0, 0, 416},  // (0.0012 + 0.75 x 0.011) x 44100 = 416.745
+    {true, 127, 0, 52},
+    {true, 127, 2147483647, 174},  // chance at its top, 0.25: 174.195
+    {true, 200, 0, 0},
 };
 
 TEST(KeyContacts, DelaysFromVelocityAndChance)
@@ -219,9 +224,9 @@ TEST(KeyContacts, FreshPressDrawsInContactOrder)
 struct PressCase
 {
   const char* name;
-  int delay[3];    // 4' after IV, 8' after 4', 16' after 8'
-  int bounce[4];   // order 16', 8', 4', IV
-  int closed[4];   // expected, order 16', 8', 4', IV
+  int delay[3];   // 4' after IV, 8' after 4', 16' after 8'
+  int bounce[4];  // order 16', 8', 4', IV
+  int closed[4];  // expected, order 16', 8', 4', IV
   int clicks[4];
   int held;
 };
@@ -229,9 +234,9 @@ struct PressCase
 // IV closes in the note-on's sample and clicks B - 1 samples; a contact due d >= 1 samples
 // later closes d - 1 samples after it and clicks B samples; a bounce of 0 never clicks.
 const PressCase kPressCases[] = {
-  {"spread", {10, 1, 20}, {17, 0, 5, 3}, {30, 10, 9, 0}, {17, 0, 5, 2}, 47},
-  {"attack 0", {0, 0, 0}, {4, 0, 2, 1}, {0, 0, 0, 0}, {3, 0, 1, 0}, 3},
-  {"one sample", {1, 0, 2}, {2, 1, 4, 0}, {2, 0, 0, 0}, {2, 1, 4, 0}, 4},
+    {"spread", {10, 1, 20}, {17, 0, 5, 3}, {30, 10, 9, 0}, {17, 0, 5, 2}, 47},
+    {"attack 0", {0, 0, 0}, {4, 0, 2, 1}, {0, 0, 0, 0}, {3, 0, 1, 0}, 3},
+    {"one sample", {1, 0, 2}, {2, 1, 4, 0}, {2, 0, 0, 0}, {2, 1, 4, 0}, 4},
 };
 
 TEST(KeyContacts, ClosingTimeline)
@@ -271,9 +276,9 @@ struct ReleaseCase
 // 1); the others click during the last B samples before they open, or, when their timer d lies
 // within 1..B, for the d - 1 samples from the note-off on.
 const ReleaseCase kReleaseCases[] = {
-  {"spread", 5, {20, 10, 0}, {3, 15, 17}, {4, 19, 29, 29}, {4, 3, 15, 17}, 29},
-  {"bounce longer than the delay", 1, {3, 0, 2}, {10, 0, 5}, {0, 2, 2, 4}, {0, 2, 0, 4}, 4},
-  {"everything at once", 0, {0, 0, 0}, {4, 4, 4}, {0, 0, 0, 0}, {0, 0, 0, 0}, 0},
+    {"spread", 5, {20, 10, 0}, {3, 15, 17}, {4, 19, 29, 29}, {4, 3, 15, 17}, 29},
+    {"bounce longer than the delay", 1, {3, 0, 2}, {10, 0, 5}, {0, 2, 2, 4}, {0, 2, 0, 4}, 4},
+    {"everything at once", 0, {0, 0, 0}, {4, 4, 4}, {0, 0, 0, 0}, {0, 0, 0, 0}, 0},
 };
 
 TEST(KeyContacts, OpeningTimelineFromHeld)
@@ -414,6 +419,25 @@ TEST(KeyContacts, TopKeyLoadsItsFourFootGeneratorTwice)
   for (int b = 0; b < kNumBuses; ++b) EXPECT_EQ(plug.mBusLoad[b], busLoad[b]);
 }
 
+// With every key held the mixture bus carries 178 taps: a byte-wide count would wrap negative
+// and turn the leakage on that bus upside down.
+TEST(KeyContacts, MixtureBusLoadOfTheWholeKeyboardKeepsItsSign)
+{
+  TestOrvax plug;
+  plug.UseUnitEngine();
+  for (int k = 0; k < kNumKeys; ++k) HoldKey(plug, k);
+  const int busLoad[kNumBuses] = {49, 49, 49, 36 * 4 + 8 * 3 + 4 * 2 + 2};
+  for (int b = 0; b < kNumBuses; ++b) EXPECT_EQ(plug.mBusLoad[b], busLoad[b]);
+
+  float chat = 0.001f;
+  plug.mChatTbl = &chat;
+  plug.mChatPos = 0;
+  plug.mNumActiveKeys = 1;
+  plug.BeginProcessKeys();
+  plug.mChatTbl = nullptr;
+  EXPECT_DOUBLE_EQ(plug.mBus[kContactIV], double(chat) * 178);
+}
+
 // Generator g's wave table reads g + 1 everywhere, so each bus is a sum of tap gains.
 TEST(KeyContacts, SumsEveryTapAtItsLoad)
 {
@@ -521,9 +545,9 @@ std::vector<double> RenderPerformance(TestOrvax& plug)
   std::vector<double> left(kBlock), right(kBlock);
   double* outputs[2] = {left.data(), right.data()};
   const IMidiMsg performance[][2] = {
-    {IMidiMsg(3, 0x90, 60, 100), IMidiMsg(17, 0x90, 64, 40)},
-    {IMidiMsg(100, 0x80, 60, 0), IMidiMsg(200, 0x90, 67, 127)},
-    {IMidiMsg(0, 0x80, 64, 90), IMidiMsg(50, 0x80, 67, 10)},
+      {IMidiMsg(3, 0x90, 60, 100), IMidiMsg(17, 0x90, 64, 40)},
+      {IMidiMsg(100, 0x80, 60, 0), IMidiMsg(200, 0x90, 67, 127)},
+      {IMidiMsg(0, 0x80, 64, 90), IMidiMsg(50, 0x80, 67, 10)},
   };
   for (int block = 0; block < 40; ++block)
   {

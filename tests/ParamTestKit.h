@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <limits>
 #include <memory>
 
 #include "iplug/IGraphics.h"
@@ -36,7 +37,11 @@ inline void SetParam(Orvax& plug, int paramIdx, double value)
   plug.OnParamChange(paramIdx);
 }
 
-inline double ValueOf(const Orvax& plug, int paramIdx) { return plug.GetParam(paramIdx)->Value(); }
+inline double ValueOf(const Orvax& plug, int paramIdx)
+{
+  const IParam* param = plug.GetParam(paramIdx);
+  return param ? param->Value() : std::numeric_limits<double>::quiet_NaN();
+}
 
 inline Values Snapshot(const Orvax& plug)
 {

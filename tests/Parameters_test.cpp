@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "host/Host.h"
 #include "shell/ParamTable.h"
 #include "tests/ParamTestKit.h"
 
@@ -85,6 +86,79 @@ TEST(Parameters, DeclarationsAsTheParamsHoldThem)
   }
   EXPECT_EQ(FindParam("Chorus"), -1);
   EXPECT_EQ(FindParam(nullptr), -1);
+}
+
+// The same declarations as a host reads them, through the component entry.
+TEST(Parameters, DeclarationsAsTheHostReadsThem)
+{
+  std::string error;
+  auto bundle = orvhost::Bundle::Open(orvhost::DefaultBundlePath(), &error);
+  ASSERT_TRUE(bundle) << error;
+  auto instance = orvhost::Instance::Open(*bundle);
+  ASSERT_TRUE(instance);
+  ASSERT_EQ(instance->Initialize(), noErr);
+
+  std::vector<UInt32> ids;
+  ASSERT_EQ(instance->GetParameterList(&ids), noErr);
+  ASSERT_EQ(ids.size(), static_cast<size_t>(kNumParams));
+  for (const DeclCase& c : kDeclCases)
+  {
+    SCOPED_TRACE(c.name);
+    AudioUnitParameterInfo info{};
+    ASSERT_EQ(instance->GetParameterInfo(c.index, &info), noErr);
+    EXPECT_STREQ(info.name, c.name);
+    EXPECT_STREQ(info.unitName, c.unit);
+    EXPECT_EQ(info.minValue, static_cast<Float32>(c.minimum));
+    EXPECT_EQ(info.maxValue, static_cast<Float32>(c.maximum));
+    EXPECT_EQ(info.defaultValue, static_cast<Float32>(c.initial));
+    EXPECT_EQ(info.step, static_cast<Float32>(c.step));
+    EXPECT_EQ(info.displayPrecision, static_cast<UInt32>(c.precision));
+    EXPECT_EQ((info.flags & kAUParamFlag_IsBoolean) != 0, c.kind == IParam::kTypeBool);
+    EXPECT_EQ((info.flags & kAUParamFlag_IsInteger) != 0, c.kind == IParam::kTypeInt);
+    const bool hasTexts = c.kind == IParam::kTypeBool || c.index == kChannelParam;
+    EXPECT_EQ((info.flags & kAUParamFlag_HasValueNames) != 0, hasTexts);
+
+    Float32 value = -999.0f;
+    ASSERT_EQ(instance->GetParameter(c.index, &value), noErr);
+    EXPECT_EQ(value, static_cast<Float32>(c.initial));
+    std::string text;
+    ASSERT_EQ(instance->GetParameterValueName(c.index, static_cast<Float32>(c.initial), &text), noErr);
+    EXPECT_EQ(text, c.display);
+  }
+  std::string text;
+  ASSERT_EQ(instance->GetParameterValueName(kVibratoParam, 1.0f, &text), noErr);
+  EXPECT_EQ(text, "on");
+  ASSERT_EQ(instance->GetParameterValueName(kChannelParam, 12.0f, &text), noErr);
+  EXPECT_EQ(text, "12");
+}
+
+// A host's wild values are stored clamped; NaN counts as the minimum.
+TEST(Parameters, HostValuesAreClamped)
+{
+  std::string error;
+  auto bundle = orvhost::Bundle::Open(orvhost::DefaultBundlePath(), &error);
+  ASSERT_TRUE(bundle) << error;
+  auto instance = orvhost::Instance::Open(*bundle);
+  ASSERT_TRUE(instance);
+  ASSERT_EQ(instance->Initialize(), noErr);
+  const struct
+  {
+    int paramIdx;
+    Float32 set;
+    Float32 got;
+  } cases[] = {
+    {kVolumeParam, 100.0f, 24.0f},      {kVolumeParam, std::numeric_limits<Float32>::quiet_NaN(), -36.0f},
+    {kTuneCParam + 5, 900.0f, 50.0f},   {kDrawbar8Param, 4.4f, 4.0f},
+    {kChannelParam, -3.0f, 0.0f},       {kSwellParam, std::numeric_limits<Float32>::infinity(), 1.0f},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(testing::Message() << "param " << c.paramIdx << " set " << c.set);
+    instance->SetParameter(c.paramIdx, c.set);
+    Float32 value = -999.0f;
+    ASSERT_EQ(instance->GetParameter(c.paramIdx, &value), noErr);
+    EXPECT_EQ(value, c.got);
+  }
 }
 
 struct DisplayCase

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host/Host.h"
 #include "shell/ParamTable.h"
 #include "tests/ParamTestKit.h"
 
@@ -146,6 +147,47 @@ TEST(Presets, PruningKeepsAllThirtyTwo)
   plug->PruneUninitializedPresets();
   EXPECT_EQ(plug->NPresets(), kNumPresets);
   EXPECT_STREQ(plug->GetPresetName(31), "8086 82");
+}
+
+// As a host sees them: the list of names, and selecting each one sets its 27 values.
+TEST(Presets, ListedAndSelectedThroughTheHost)
+{
+  std::string error;
+  auto bundle = orvhost::Bundle::Open(orvhost::DefaultBundlePath(), &error);
+  ASSERT_TRUE(bundle) << error;
+  auto instance = orvhost::Instance::Open(*bundle);
+  ASSERT_TRUE(instance);
+  ASSERT_EQ(instance->Initialize(), noErr);
+
+  std::vector<std::string> names;
+  ASSERT_EQ(instance->GetFactoryPresets(&names), noErr);
+  ASSERT_EQ(names.size(), static_cast<size_t>(kNumPresets));
+  for (int n = 0; n < kNumPresets; ++n) EXPECT_EQ(names[n], kPresetNames[n]) << "slot " << n;
+
+  const Values wild = NonInitialValues();
+  for (int n = kNumPresets - 1; n >= 0; --n)
+  {
+    SCOPED_TRACE(testing::Message() << "preset " << n);
+    for (int i = 0; i < kNumParams; ++i) instance->SetParameter(i, static_cast<Float32>(wild[i]));
+    ASSERT_EQ(instance->SelectPreset(n), noErr);
+    const Values expected = ExpectedPreset(n);
+    for (int i = 0; i < kNumParams; ++i)
+    {
+      Float32 value = -999.0f;
+      ASSERT_EQ(instance->GetParameter(i, &value), noErr);
+      EXPECT_EQ(value, static_cast<Float32>(expected[i])) << "param " << i;
+    }
+    int32_t number = -1;
+    std::string name;
+    ASSERT_EQ(instance->GetPresentPreset(&number, &name), noErr);
+    EXPECT_EQ(number, n);
+    EXPECT_EQ(name, kPresetNames[n]);
+  }
+  EXPECT_NE(instance->SelectPreset(kNumPresets), noErr);
+  EXPECT_NE(instance->SelectPreset(-1), noErr);
+  int32_t number = -1;
+  ASSERT_EQ(instance->GetPresentPreset(&number, nullptr), noErr);
+  EXPECT_EQ(number, 0);
 }
 
 // ---- the framework's preset store, on a plug-in of three parameters and four slots ----------

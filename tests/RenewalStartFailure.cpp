@@ -34,7 +34,7 @@ protected:
   {
     gRefuseThreads = false;
     gThreadStarts = 0;
-    StartInstrument(o);
+    StartInstrument(o, kFastRate);
     r.Render(o, 64);
     ASSERT_EQ(gThreadStarts.load(), 0) << "no thread before the first renewal";
     gRefuseThreads = true;
@@ -85,7 +85,7 @@ TEST_F(RenewalStartFailure, TuningChangeKeepsTheOldTablesAndIsRenewedLater)
   EXPECT_NE(o->mRenewThread, nullptr);
   EXPECT_EQ(QueueOf(o), GeneratorsOf(2));
   EXPECT_EQ(RunCycle(o, r), Concat(GeneratorsOf(2), {kChat}));
-  ExpectTablesOfFreshBuild(o, kRate);
+  ExpectTablesOfFreshBuild(o, kFastRate);
 }
 
 TEST_F(RenewalStartFailure, NextTuningChangeStartsTheWorker)
@@ -97,7 +97,7 @@ TEST_F(RenewalStartFailure, NextTuningChangeStartsTheWorker)
   Tune(o, 4, 26.0);
   EXPECT_NE(o->mRenewThread, nullptr);
   EXPECT_EQ(RunCycle(o, r), Concat(GeneratorsOf(4), {kChat}));
-  ExpectTablesOfFreshBuild(o, kRate);
+  ExpectTablesOfFreshBuild(o, kFastRate);
 }
 
 }  // namespace

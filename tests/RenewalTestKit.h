@@ -18,6 +18,10 @@ namespace renewal_test {
 
 constexpr double kRate = 44100.0;
 constexpr int kDelay44k = 4410;  // trunc(0.1 x 44100 + 0.5)
+// The hand-over does not depend on the rate; at a lower one every leakage build (the bulk of a
+// cycle and of a full build) is cheaper, which counts under ThreadSanitizer.
+constexpr double kFastRate = 22050.0;
+constexpr int kFastDelay = 2205;
 constexpr int kChat = kRenewChatJob;
 
 inline std::unique_ptr<IPlugAU> NewPlug() { return std::unique_ptr<IPlugAU>(MakePlug()); }

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <tuple>
 #include <vector>
@@ -20,12 +21,14 @@ namespace {
 class Renewal : public ::testing::Test
 {
 protected:
+  explicit Renewal(double rate = kFastRate) : rate(rate) {}
   void SetUp() override
   {
-    StartInstrument(o);
+    StartInstrument(o, rate);
     r.Render(o, 64);  // audio has started: tuning changes now go to the worker
   }
 
+  const double rate;
   std::unique_ptr<IPlugAU> plug = NewPlug();
   Orvax* o = AsOrvax(plug);
   BlockRenderer r;
@@ -35,6 +38,8 @@ protected:
 
 class RenewalCountdown : public Renewal, public ::testing::WithParamInterface<int>
 {
+protected:
+  RenewalCountdown() : Renewal(kRate) {}
 };
 
 TEST_P(RenewalCountdown, FirstJobWaitsForATenthOfASecondInWholeBlocks)
@@ -68,6 +73,8 @@ INSTANTIATE_TEST_SUITE_P(BlockSizes, RenewalCountdown, ::testing::Values(1, 64, 
 
 class RenewalOneChange : public Renewal, public ::testing::WithParamInterface<bool>
 {
+protected:
+  RenewalOneChange() : Renewal(kRate) {}
 };
 
 TEST_P(RenewalOneChange, RenewsTheSemitoneLowestFirstThenTheLeakage)
@@ -96,7 +103,8 @@ TEST_P(RenewalOneChange, RenewsTheSemitoneLowestFirstThenTheLeakage)
   EXPECT_EQ(o->mRenewCountdown, 1000);
 }
 
-INSTANTIATE_TEST_SUITE_P(SilentOrPlaying, RenewalOneChange, ::testing::Values(false, true));
+INSTANTIATE_TEST_SUITE_P(SilentOrPlaying, RenewalOneChange, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "NoteHeld" : "Silent"; });
 
 TEST_F(Renewal, TablesAfterSeveralChangesEqualAFreshBuild)
 {
@@ -108,7 +116,7 @@ TEST_F(Renewal, TablesAfterSeveralChangesEqualAFreshBuild)
   EXPECT_EQ(RunCycle(o, r),
             Concat(Concat(Concat(Concat(GeneratorsOf(0), GeneratorsOf(11)), GeneratorsOf(6)), GeneratorsOf(9)),
                    {kChat}));
-  ExpectTablesOfFreshBuild(o, kRate);
+  ExpectTablesOfFreshBuild(o, rate);
 }
 
 TEST_F(Renewal, RequestedGeneratorIsQueuedOnceAndEndsWithTheLeakage)
@@ -120,7 +128,7 @@ TEST_F(Renewal, RequestedGeneratorIsQueuedOnceAndEndsWithTheLeakage)
   }
   EXPECT_EQ(QueueOf(o), std::vector<int>{40});
   EXPECT_EQ(RunCycle(o, r), (std::vector<int>{40, kChat}));
-  ExpectTablesOfFreshBuild(o, kRate);
+  ExpectTablesOfFreshBuild(o, rate);
 }
 
 TEST_F(Renewal, GeneratorOutsideTheRangeIsRefused)
@@ -151,7 +159,7 @@ TEST_F(Renewal, QCOffRequestsNothingAndStartsNoWorker)
   SetParam(o, kQCParam, 1.0);
   EXPECT_EQ(QueueOf(o), GeneratorsOf(2));
   EXPECT_EQ(RunCycle(o, r), Concat(GeneratorsOf(2), {kChat}));
-  ExpectTablesOfFreshBuild(o, kRate);
+  ExpectTablesOfFreshBuild(o, rate);
 }
 
 // ---- changes during a cycle ----------------------------------------------------------------------
@@ -167,6 +175,12 @@ enum class SecondChangeAt
 class RenewalSecondChange : public Renewal, public ::testing::WithParamInterface<SecondChangeAt>
 {
 };
+
+std::string SecondChangeName(const ::testing::TestParamInfo<SecondChangeAt>& info)
+{
+  static const char* const kNames[] = {"JustHandedOut", "ResultWaiting", "AfterTwoInstalled"};
+  return kNames[static_cast<int>(info.param)];
+}
 
 TEST_P(RenewalSecondChange, AbortsTheOldBuildAndRebuildsOnce)
 {
@@ -194,17 +208,18 @@ TEST_P(RenewalSecondChange, AbortsTheOldBuildAndRebuildsOnce)
 
   Tune(o, 2, -20.0);
   EXPECT_EQ(o->mRenewState.load(), kRenewIdle) << "the build for the old tuning must be dropped";
-  EXPECT_EQ(o->mRenewCountdown, kDelay44k);
+  EXPECT_EQ(o->mRenewCountdown, kFastDelay);
   EXPECT_EQ(QueueOf(o), std::vector<int>(expected.begin(), expected.end() - 1)) << "queued twice or lost";
 
   const std::vector<int> rest = RunCycle(o, r);
   EXPECT_EQ(rest, expected);
-  ExpectTablesOfFreshBuild(o, kRate);
+  ExpectTablesOfFreshBuild(o, rate);
 }
 
 INSTANTIATE_TEST_SUITE_P(Moments, RenewalSecondChange,
                          ::testing::Values(SecondChangeAt::kJustHandedOut, SecondChangeAt::kResultWaiting,
-                                           SecondChangeAt::kAfterTwoInstalled));
+                                           SecondChangeAt::kAfterTwoInstalled),
+                         SecondChangeName);
 
 // A change during the leakage build: (semitone changed, wait until the leakage result waits).
 class RenewalChangeDuringLeakage : public Renewal, public ::testing::WithParamInterface<std::tuple<int, bool>>
@@ -232,11 +247,15 @@ TEST_P(RenewalChangeDuringLeakage, LeakageIsDroppedAndComesAgainAtTheEnd)
   EXPECT_EQ(RunUntilHandedOut(o, r, kChat), GeneratorsOf(semitone));
   EXPECT_TRUE(std::equal(oldChat.begin(), oldChat.end(), o->mChatTbl)) << "a dropped leakage table was installed";
   EXPECT_EQ(RunCycle(o, r), std::vector<int>{kChat});
-  ExpectTablesOfFreshBuild(o, kRate);
+  ExpectTablesOfFreshBuild(o, rate);
 }
 
 INSTANTIATE_TEST_SUITE_P(SameOrOtherSemitone, RenewalChangeDuringLeakage,
-                         ::testing::Combine(::testing::Values(2, 7), ::testing::Bool()));
+                         ::testing::Combine(::testing::Values(2, 7), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<int, bool>>& info) {
+                           return std::string(std::get<0>(info.param) == 2 ? "Same" : "Other") +
+                                  (std::get<1>(info.param) ? "ResultWaiting" : "JustHandedOut");
+                         });
 
 TEST_F(Renewal, OtherSemitoneJoinsTheQueueWithoutDisturbingTheBuild)
 {
@@ -247,10 +266,10 @@ TEST_F(Renewal, OtherSemitoneJoinsTheQueueWithoutDisturbingTheBuild)
   EXPECT_TRUE(state == kRenewWork || state == kRenewDone) << state;
   EXPECT_EQ(o->mRenewJob, 2);
   EXPECT_EQ(QueueOf(o), Concat(GeneratorsOf(2), GeneratorsOf(5)));
-  EXPECT_EQ(o->mRenewCountdown, kDelay44k);
+  EXPECT_EQ(o->mRenewCountdown, kFastDelay);
 
   EXPECT_EQ(RunCycle(o, r), Concat(Concat(GeneratorsOf(2), GeneratorsOf(5)), {kChat}));
-  ExpectTablesOfFreshBuild(o, kRate);
+  ExpectTablesOfFreshBuild(o, rate);
 }
 
 TEST_F(Renewal, WaitingGeneratorChangedAgainKeepsItsPlace)
@@ -261,10 +280,10 @@ TEST_F(Renewal, WaitingGeneratorChangedAgainKeepsItsPlace)
   Tune(o, 5, -10.0);  // 5's generators wait; they read the new tuning when their builds start
   EXPECT_NE(o->mRenewState.load(), kRenewIdle) << "the build of 14 must not be disturbed";
   EXPECT_EQ(QueueOf(o), Concat({14, 26, 38, 50, 62, 74}, GeneratorsOf(5)));
-  EXPECT_EQ(o->mRenewCountdown, kDelay44k);
+  EXPECT_EQ(o->mRenewCountdown, kFastDelay);
 
   EXPECT_EQ(RunCycle(o, r), Concat(Concat({14, 26, 38, 50, 62, 74}, GeneratorsOf(5)), {kChat}));
-  ExpectTablesOfFreshBuild(o, kRate);
+  ExpectTablesOfFreshBuild(o, rate);
 }
 
 TEST_F(Renewal, FullTableBuildDropsPendingRenewalsAndKeepsTheWorker)
@@ -274,21 +293,21 @@ TEST_F(Renewal, FullTableBuildDropsPendingRenewalsAndKeepsTheWorker)
   const HANDLE worker = o->mRenewThread;
   {
     WDL_MutexLock lock(&o->mMutex);
-    o->SetSampleRate(48000.0);
+    o->SetSampleRate(24000.0);
     o->Reset();
   }
   ExpectRenewalAtRest(o, true);
   EXPECT_EQ(o->mRenewThread, worker);
-  EXPECT_EQ(o->mRenewDelay, 4800);
+  EXPECT_EQ(o->mRenewDelay, 2400);
   for (int b = 0; b < 100; ++b) r.Render(o, 64);
   EXPECT_EQ(o->mRenewState.load(), kRenewIdle);
-  ExpectTablesOfFreshBuild(o, 48000.0);
+  ExpectTablesOfFreshBuild(o, 24000.0);
 
   // The same worker serves the next cycle.
   Tune(o, 3, -40.0);
   EXPECT_EQ(o->mRenewThread, worker);
   EXPECT_EQ(RunCycle(o, r), Concat(GeneratorsOf(3), {kChat}));
-  ExpectTablesOfFreshBuild(o, 48000.0);
+  ExpectTablesOfFreshBuild(o, 24000.0);
 }
 
 TEST_F(Renewal, BusyRenewalLockSkipsTheWholeStep)
@@ -310,7 +329,7 @@ TEST_F(Renewal, BusyRenewalLockSkipsTheWholeStep)
     cv.wait(lk, [&] { return held; });
   }
   r.Render(o, 64);
-  EXPECT_EQ(o->mRenewCountdown, kDelay44k) << "the countdown ran while a requester held the lock";
+  EXPECT_EQ(o->mRenewCountdown, kFastDelay) << "the countdown ran while a requester held the lock";
   {
     std::lock_guard<std::mutex> lk(m);
     release = true;
@@ -319,7 +338,7 @@ TEST_F(Renewal, BusyRenewalLockSkipsTheWholeStep)
   holder.join();
 
   r.Render(o, 64);
-  EXPECT_EQ(o->mRenewCountdown, kDelay44k - 64);
+  EXPECT_EQ(o->mRenewCountdown, kFastDelay - 64);
 }
 
 // ---- stopping ------------------------------------------------------------------------------------
@@ -335,6 +354,12 @@ enum class StopWhen
 class RenewalStop : public Renewal, public ::testing::WithParamInterface<StopWhen>
 {
 };
+
+std::string StopName(const ::testing::TestParamInfo<StopWhen>& info)
+{
+  static const char* const kNames[] = {"NoWorker", "WorkerIdle", "Building", "ResultWaiting"};
+  return kNames[static_cast<int>(info.param)];
+}
 
 TEST_P(RenewalStop, EndsTheWorkerAndLeavesNothingPending)
 {
@@ -374,13 +399,14 @@ TEST_P(RenewalStop, EndsTheWorkerAndLeavesNothingPending)
 
 INSTANTIATE_TEST_SUITE_P(States, RenewalStop,
                          ::testing::Values(StopWhen::kNoWorker, StopWhen::kWorkerIdle, StopWhen::kBuilding,
-                                           StopWhen::kResultWaiting));
+                                           StopWhen::kResultWaiting),
+                         StopName);
 
 TEST(RenewalDestroy, InstanceWithABusyWorkerIsDestroyed)
 {
   auto plug = NewPlug();
   Orvax* o = AsOrvax(plug);
-  StartInstrument(o);
+  StartInstrument(o, kFastRate);
   BlockRenderer r;
   r.Render(o, 64);
   Tune(o, 2, 30.0);
@@ -397,7 +423,7 @@ TEST(RenewalStress, SweepRenderAndResetTogether)
 {
   auto plug = NewPlug();
   Orvax* o = AsOrvax(plug);
-  StartInstrument(o);
+  StartInstrument(o, kFastRate);
   BlockRenderer r;
   r.Render(o, 256);
   IMidiMsg on(0, 0x90, 64, 90);
@@ -416,7 +442,7 @@ TEST(RenewalStress, SweepRenderAndResetTogether)
     --running;
   });
   std::thread resetter([&] {
-    for (double rate : {44100.0, 48000.0, 48000.0, 48000.0, 44100.0, 44100.0})
+    for (double rate : {kFastRate, 24000.0, 24000.0, 24000.0, kFastRate, kFastRate})
     {
       std::this_thread::sleep_for(std::chrono::milliseconds(30));
       WDL_MutexLock lock(&o->mMutex);
@@ -435,7 +461,7 @@ TEST(RenewalStress, SweepRenderAndResetTogether)
 
   RunCycle(o, r, 256);
   ExpectRenewalAtRest(o, true);
-  ExpectTablesOfFreshBuild(o, 44100.0);
+  ExpectTablesOfFreshBuild(o, kFastRate);
 }
 
 }  // namespace

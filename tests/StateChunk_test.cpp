@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "host/Host.h"
 #include "tests/ParamTestKit.h"
 
 namespace {
@@ -118,6 +119,32 @@ TEST(StateChunk, RoundTripAcrossTwoInstances)
   EXPECT_EQ(std::memcmp(again.GetBytes(), chunk.GetBytes(), 220), 0);
 }
 
+// Through the host: the class-info dictionary saved from one instance restores another.
+TEST(StateChunk, RoundTripThroughTheHost)
+{
+  std::string error;
+  auto bundle = orvhost::Bundle::Open(orvhost::DefaultBundlePath(), &error);
+  ASSERT_TRUE(bundle) << error;
+  auto a = orvhost::Instance::Open(*bundle);
+  auto b = orvhost::Instance::Open(*bundle);
+  ASSERT_TRUE(a && b);
+  ASSERT_EQ(a->Initialize(), noErr);
+  ASSERT_EQ(b->Initialize(), noErr);
+  const Values values = NonInitialValues();
+  for (int i = 0; i < kNumParams; ++i) ASSERT_EQ(a->SetParameter(i, static_cast<Float32>(values[i])), noErr);
+
+  std::vector<uint8_t> dictionary;
+  ASSERT_EQ(a->GetClassInfo(&dictionary), noErr);
+  ASSERT_EQ(b->SetClassInfo(dictionary), noErr);
+  for (int i = 0; i < kNumParams; ++i)
+  {
+    Float32 got = -999.0f, want = -999.0f;
+    ASSERT_EQ(a->GetParameter(i, &want), noErr);
+    ASSERT_EQ(b->GetParameter(i, &got), noErr);
+    EXPECT_EQ(got, want) << "param " << i;
+  }
+}
+
 struct LengthCase
 {
   int size;
@@ -175,9 +202,11 @@ TEST(StateChunk, StartPosition)
   auto plug = NewInitializedPlug();
   EXPECT_EQ(plug->UnserializeState(&chunk, 7), 227);
   EXPECT_EQ(Snapshot(*plug), Snapshot(*source));
+  EXPECT_EQ(plug->UnserializeState(&chunk, 22), 227) << "205 bytes from the start: read, map defaulted";
+  SetAll(*plug, Snapshot(*source));
 
   const Values before = Snapshot(*plug);
-  for (int start : {-1, -220, 20, 228, 1000, INT_MAX, INT_MIN})
+  for (int start : {-1, -220, 23, 228, 1000, INT_MAX, INT_MIN})
   {
     SCOPED_TRACE(testing::Message() << "start " << start);
     EXPECT_EQ(plug->UnserializeState(&chunk, start), -1);

@@ -4,7 +4,8 @@
 #include <cstring>
 #include <utility>
 
-namespace {
+namespace
+{
 
 constexpr uint8_t kMagic[4] = {'O', 'V', 'S', 'D'};
 
@@ -130,10 +131,7 @@ bool AUStateDict::GetData(const char* key, std::vector<uint8_t>* bytes) const
   return true;
 }
 
-bool AUStateDict::Has(const char* key) const
-{
-  return key && Find(key);
-}
+bool AUStateDict::Has(const char* key) const { return key && Find(key); }
 
 void AUStateDict::Encode(std::vector<uint8_t>* out) const
 {

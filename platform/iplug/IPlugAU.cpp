@@ -16,7 +16,8 @@
 #include "au/AUStateDict.h"
 #include "iplug/IGraphics.h"
 
-namespace {
+namespace
+{
 
 // Number of arguments each selector takes (params[] order as in au/AUComponent.h); -1 unknown.
 int ArgsOfSelector(int16_t selector)
@@ -24,22 +25,28 @@ int ArgsOfSelector(int16_t selector)
   switch (selector)
   {
     case kComponentOpenSelect:
-    case kComponentCloseSelect: return 1;
+    case kComponentCloseSelect:
+      return 1;
     case kComponentVersionSelect:
     case kAudioUnitInitializeSelect:
     case kAudioUnitUninitializeSelect:
     case kMusicDeviceStartNoteSelect:
-    case kMusicDeviceStopNoteSelect: return 0;
+    case kMusicDeviceStopNoteSelect:
+      return 0;
     case kAudioUnitResetSelect:
-    case kAudioUnitScheduleParametersSelect: return 2;
+    case kAudioUnitScheduleParametersSelect:
+      return 2;
     case kAudioUnitGetParameterSelect:
-    case kMusicDeviceMIDIEventSelect: return 4;
+    case kMusicDeviceMIDIEventSelect:
+      return 4;
     case kAudioUnitGetPropertyInfoSelect:
     case kAudioUnitGetPropertySelect:
     case kAudioUnitSetPropertySelect:
     case kAudioUnitSetParameterSelect:
-    case kAudioUnitRenderSelect: return 5;
-    default: return -1;
+    case kAudioUnitRenderSelect:
+      return 5;
+    default:
+      return -1;
   }
 }
 
@@ -58,10 +65,7 @@ Float32 FloatArg(const ComponentParameters* params, int i)
   return value;
 }
 
-bool ValidSampleRate(double rate)
-{
-  return std::isfinite(rate) && rate > 0.0 && rate <= IPlugAU::kMaxSampleRate;
-}
+bool ValidSampleRate(double rate) { return std::isfinite(rate) && rate > 0.0 && rate <= IPlugAU::kMaxSampleRate; }
 
 template <class T>
 T ReadValue(const void* data)
@@ -77,10 +81,7 @@ void WriteValue(void* data, const T& value)
   std::memcpy(data, &value, sizeof value);
 }
 
-void CopyText(char* dest, size_t size, const char* text)
-{
-  std::snprintf(dest, size, "%s", text ? text : "");
-}
+void CopyText(char* dest, size_t size, const char* text) { std::snprintf(dest, size, "%s", text ? text : ""); }
 
 }  // namespace
 
@@ -136,9 +137,12 @@ ComponentResult IPlugAUDispatch::Entry(ComponentParameters* params, void* storag
 
   switch (params->what)
   {
-    case kComponentOpenSelect: return Open(Arg<ComponentInstance>(params, 0));
-    case kComponentCloseSelect: return Close(Arg<ComponentInstance>(params, 0), storage);
-    default: break;
+    case kComponentOpenSelect:
+      return Open(Arg<ComponentInstance>(params, 0));
+    case kComponentCloseSelect:
+      return Close(Arg<ComponentInstance>(params, 0), storage);
+    default:
+      break;
   }
   IPlugAU* plug = static_cast<IPlugAU*>(storage);
   if (!plug) return kAUErr_NoInstance;
@@ -183,10 +187,15 @@ ComponentResult IPlugAUDispatch::Call(IPlugAU* plug, ComponentParameters* params
 {
   switch (params->what)
   {
-    case kComponentVersionSelect: return plug->GetEffectVersion();
-    case kAudioUnitInitializeSelect: return Initialize(plug);
-    case kAudioUnitUninitializeSelect: return Uninitialize(plug);
-    case kAudioUnitResetSelect: plug->Reset(); return noErr;
+    case kComponentVersionSelect:
+      return plug->GetEffectVersion();
+    case kAudioUnitInitializeSelect:
+      return Initialize(plug);
+    case kAudioUnitUninitializeSelect:
+      return Uninitialize(plug);
+    case kAudioUnitResetSelect:
+      plug->Reset();
+      return noErr;
     case kAudioUnitGetPropertyInfoSelect:
       return GetPropertyInfo(plug, Arg<UInt32>(params, 0), Arg<UInt32>(params, 1), Arg<UInt32>(params, 2),
                              Arg<UInt32*>(params, 3), Arg<bool*>(params, 4));
@@ -214,7 +223,8 @@ ComponentResult IPlugAUDispatch::Call(IPlugAU* plug, ComponentParameters* params
       plug->SendMidiMsg(&msg);
       return noErr;
     }
-    default: return kAUErr_BadSelector;
+    default:
+      return kAUErr_BadSelector;
   }
 }
 
@@ -226,8 +236,16 @@ ComponentResult IPlugAUDispatch::Initialize(IPlugAU* plug)
   if (plug->NInChannels() != 0 || static_cast<int>(hostOutputs) != plug->NOutChannels())
     return kAUErr_FormatNotSupported;
   plug->mActive = true;
-  plug->OnParamReset();
-  plug->OnActivate(true);
+  try
+  {
+    plug->OnParamReset();
+    plug->OnActivate(true);
+  }
+  catch (...)
+  {
+    plug->mActive = false;
+    throw;
+  }
   return noErr;
 }
 
@@ -241,12 +259,13 @@ ComponentResult IPlugAUDispatch::Uninitialize(IPlugAU* plug)
 
 // ---- properties ------------------------------------------------------------------------------
 
-ComponentResult IPlugAUDispatch::PropertyShape(IPlugAU* plug, UInt32 prop, UInt32 scope, UInt32 element,
-                                               UInt32* size, bool* writable, std::vector<uint8_t>* classInfo)
+ComponentResult IPlugAUDispatch::PropertyShape(IPlugAU* plug, UInt32 prop, UInt32 scope, UInt32 element, UInt32* size,
+                                               bool* writable, std::vector<uint8_t>* classInfo)
 {
   *writable = false;
   const bool global = scope == kAUScope_Global;
-  auto globalOnly = [&](UInt32 bytes) -> ComponentResult {
+  auto globalOnly = [&](UInt32 bytes) -> ComponentResult
+  {
     if (!global) return kAUErr_InvalidScope;
     if (element != 0) return kAUErr_InvalidElement;
     *size = bytes;
@@ -283,7 +302,8 @@ ComponentResult IPlugAUDispatch::PropertyShape(IPlugAU* plug, UInt32 prop, UInt3
       if (element != 0) return kAUErr_InvalidElement;
       *size = sizeof(UInt32);
       return noErr;
-    case kAUProp_ParameterList: return globalOnly(sizeof(UInt32) * static_cast<UInt32>(plug->NParams()));
+    case kAUProp_ParameterList:
+      return globalOnly(sizeof(UInt32) * static_cast<UInt32>(plug->NParams()));
     case kAUProp_ParameterInfo:
     case kAUProp_ParameterValueName:
       if (!global) return kAUErr_InvalidScope;
@@ -300,10 +320,14 @@ ComponentResult IPlugAUDispatch::PropertyShape(IPlugAU* plug, UInt32 prop, UInt3
       *size = sizeof(void*);
       return noErr;
     case kAUProp_Latency:
-    case kAUProp_TailTime: return globalOnly(sizeof(Float64));
-    case kAUProp_SupportedNumChannels: return globalOnly(sizeof(AUChannelInfo));
-    case kAUProp_FactoryPresets: return globalOnly(sizeof(AUPresetList));
-    case kAUProp_ComponentIdentity: return globalOnly(sizeof(AUComponentIdentity));
+    case kAUProp_TailTime:
+      return globalOnly(sizeof(Float64));
+    case kAUProp_SupportedNumChannels:
+      return globalOnly(sizeof(AUChannelInfo));
+    case kAUProp_FactoryPresets:
+      return globalOnly(sizeof(AUPresetList));
+    case kAUProp_ComponentIdentity:
+      return globalOnly(sizeof(AUComponentIdentity));
     case kAUProp_CocoaUI:
       if (!plug->GetGUI()) return kAUErr_InvalidProperty;
       return globalOnly(sizeof(AUCocoaViewInfo));
@@ -312,12 +336,13 @@ ComponentResult IPlugAUDispatch::PropertyShape(IPlugAU* plug, UInt32 prop, UInt3
     case kAUProp_CurrentPreset:
     case kAUProp_PresentPreset:
     {
-      const ComponentResult result =
-          globalOnly(prop == kAUProp_CurrentPreset || prop == kAUProp_PresentPreset ? sizeof(AUPreset) : sizeof(UInt32));
+      const ComponentResult result = globalOnly(
+          prop == kAUProp_CurrentPreset || prop == kAUProp_PresentPreset ? sizeof(AUPreset) : sizeof(UInt32));
       *writable = result == noErr;
       return result;
     }
-    default: return kAUErr_InvalidProperty;
+    default:
+      return kAUErr_InvalidProperty;
   }
 }
 
@@ -367,16 +392,20 @@ void IPlugAUDispatch::ReadProperty(IPlugAU* plug, UInt32 prop, UInt32 scope, UIn
     case kAUProp_ClassInfo:
       if (!classInfo.empty()) std::memcpy(data, classInfo.data(), classInfo.size());
       break;
-    case kAUProp_SampleRate: WriteValue<Float64>(data, plug->GetSampleRate()); break;
+    case kAUProp_SampleRate:
+      WriteValue<Float64>(data, plug->GetSampleRate());
+      break;
     case kAUProp_StreamFormat:
     {
       const UInt32 channels = plug->mStreamChannels ? plug->mStreamChannels : plug->NOutChannels();
-      const AudioStreamBasicDescription format{plug->GetSampleRate(), kAUFormat_LinearPCM,
-                                               kAUFormatFlags_Float32NonInterleaved, 4, channels, 32};
+      const AudioStreamBasicDescription format{
+          plug->GetSampleRate(), kAUFormat_LinearPCM, kAUFormatFlags_Float32NonInterleaved, 4, channels, 32};
       WriteValue(data, format);
       break;
     }
-    case kAUProp_ElementCount: WriteValue<UInt32>(data, scope == kAUScope_Input ? 0 : 1); break;
+    case kAUProp_ElementCount:
+      WriteValue<UInt32>(data, scope == kAUScope_Input ? 0 : 1);
+      break;
     case kAUProp_ParameterList:
       for (int i = 0; i < plug->NParams(); ++i)
         WriteValue<UInt32>(static_cast<uint8_t*>(data) + sizeof(UInt32) * static_cast<size_t>(i), i);
@@ -410,14 +439,26 @@ void IPlugAUDispatch::ReadProperty(IPlugAU* plug, UInt32 prop, UInt32 scope, UIn
     case kAUProp_FastDispatch:
       switch (element)
       {
-        case kAudioUnitRenderSelect: WriteValue<AURenderProc>(data, FastRender); break;
-        case kAudioUnitGetParameterSelect: WriteValue<AUGetParameterProc>(data, FastGetParameter); break;
-        case kAudioUnitSetParameterSelect: WriteValue<AUSetParameterProc>(data, FastSetParameter); break;
-        default: WriteValue<MusicDeviceMIDIEventProc>(data, FastMidiEvent); break;
+        case kAudioUnitRenderSelect:
+          WriteValue<AURenderProc>(data, FastRender);
+          break;
+        case kAudioUnitGetParameterSelect:
+          WriteValue<AUGetParameterProc>(data, FastGetParameter);
+          break;
+        case kAudioUnitSetParameterSelect:
+          WriteValue<AUSetParameterProc>(data, FastSetParameter);
+          break;
+        default:
+          WriteValue<MusicDeviceMIDIEventProc>(data, FastMidiEvent);
+          break;
       }
       break;
-    case kAUProp_Latency: WriteValue<Float64>(data, plug->GetLatency() / plug->GetSampleRate()); break;
-    case kAUProp_TailTime: WriteValue<Float64>(data, 0.0); break;
+    case kAUProp_Latency:
+      WriteValue<Float64>(data, plug->GetLatency() / plug->GetSampleRate());
+      break;
+    case kAUProp_TailTime:
+      WriteValue<Float64>(data, 0.0);
+      break;
     case kAUProp_SupportedNumChannels:
     {
       const AUChannelInfo channels{static_cast<int16_t>(plug->NInChannels()),
@@ -425,8 +466,12 @@ void IPlugAUDispatch::ReadProperty(IPlugAU* plug, UInt32 prop, UInt32 scope, UIn
       WriteValue(data, channels);
       break;
     }
-    case kAUProp_MaximumFramesPerSlice: WriteValue<UInt32>(data, static_cast<UInt32>(plug->GetBlockSize())); break;
-    case kAUProp_BypassEffect: WriteValue<UInt32>(data, plug->IsBypassed() ? 1 : 0); break;
+    case kAUProp_MaximumFramesPerSlice:
+      WriteValue<UInt32>(data, static_cast<UInt32>(plug->GetBlockSize()));
+      break;
+    case kAUProp_BypassEffect:
+      WriteValue<UInt32>(data, plug->IsBypassed() ? 1 : 0);
+      break;
     case kAUProp_FactoryPresets:
     {
       AUPresetList list{};
@@ -470,12 +515,13 @@ void IPlugAUDispatch::ReadProperty(IPlugAU* plug, UInt32 prop, UInt32 scope, UIn
       WriteValue(data, identity);
       break;
     }
-    default: break;
+    default:
+      break;
   }
 }
 
-ComponentResult IPlugAUDispatch::SetProperty(IPlugAU* plug, UInt32 prop, UInt32 scope, UInt32 element,
-                                             const void* data, UInt32 size)
+ComponentResult IPlugAUDispatch::SetProperty(IPlugAU* plug, UInt32 prop, UInt32 scope, UInt32 element, const void* data,
+                                             UInt32 size)
 {
   if (prop == kAUProp_ClassInfo)
   {
@@ -506,7 +552,8 @@ ComponentResult IPlugAUDispatch::SetProperty(IPlugAU* plug, UInt32 prop, UInt32 
       plug->Reset();
       return noErr;
     }
-    case kAUProp_StreamFormat: return SetStreamFormat(plug, ReadValue<AudioStreamBasicDescription>(data));
+    case kAUProp_StreamFormat:
+      return SetStreamFormat(plug, ReadValue<AudioStreamBasicDescription>(data));
     case kAUProp_MaximumFramesPerSlice:
     {
       const UInt32 frames = ReadValue<UInt32>(data);
@@ -528,7 +575,8 @@ ComponentResult IPlugAUDispatch::SetProperty(IPlugAU* plug, UInt32 prop, UInt32 
       return plug->RestorePreset(static_cast<int>(ReadValue<AUPreset>(data).presetNumber))
                  ? noErr
                  : kAUErr_InvalidPropertyValue;
-    default: return kAUErr_PropertyNotWritable;
+    default:
+      return kAUErr_PropertyNotWritable;
   }
 }
 
@@ -554,8 +602,8 @@ ComponentResult IPlugAUDispatch::GetParameter(IPlugAU* plug, UInt32 paramID, UIn
 {
   if (!outValue) return kAUErr_BadParam;
   if (scope != kAUScope_Global) return kAUErr_InvalidScope;
-  const IParam* param = paramID < static_cast<UInt32>(plug->NParams()) ? plug->GetParam(static_cast<int>(paramID))
-                                                                       : nullptr;
+  const IParam* param =
+      paramID < static_cast<UInt32>(plug->NParams()) ? plug->GetParam(static_cast<int>(paramID)) : nullptr;
   if (!param) return kAUErr_InvalidParameter;
   *outValue = static_cast<Float32>(param->Value());
   return noErr;
@@ -574,8 +622,7 @@ ComponentResult IPlugAUDispatch::SetParameter(IPlugAU* plug, UInt32 paramID, UIn
 }
 
 // All events are checked before any is applied: one bad event refuses the whole list.
-ComponentResult IPlugAUDispatch::ScheduleParameters(IPlugAU* plug, const AudioUnitParameterEvent* events,
-                                                    UInt32 count)
+ComponentResult IPlugAUDispatch::ScheduleParameters(IPlugAU* plug, const AudioUnitParameterEvent* events, UInt32 count)
 {
   if (count > 0 && !events) return kAUErr_BadParam;
   for (UInt32 i = 0; i < count; ++i)
@@ -631,8 +678,8 @@ ComponentResult IPlugAUDispatch::Render(IPlugAU* plug, UInt32 bus, UInt32 nFrame
     return noErr;
   }
   for (int c = 0; c < kMaxOutputChannels; ++c)
-    plug->AttachOutputBuffer(c, static_cast<UInt32>(c) < nBuffers ? static_cast<float*>(ioData->mBuffers[c].mData)
-                                                                   : nullptr);
+    plug->AttachOutputBuffer(
+        c, static_cast<UInt32>(c) < nBuffers ? static_cast<float*>(ioData->mBuffers[c].mData) : nullptr);
   plug->ProcessBuffers(0.0f, static_cast<int>(nFrames));
   return noErr;
 }
@@ -702,10 +749,10 @@ OSStatus IPlugAUDispatch::FastMidiEvent(void* storage, UInt32 status, UInt32 dat
 // ---- IPlugAU -----------------------------------------------------------------------------------
 
 IPlugAU::IPlugAU(IPlugInstanceInfo instanceInfo, int nParams, const char* channelIOStr, int nPresets,
-                 const char* effectName, const char* productName, const char* mfrName, int vendorVersion,
-                 int uniqueID, int mfrID, int latency, bool plugDoesMidi, bool plugDoesChunks, bool plugIsInst)
-  : IPlugBase(instanceInfo, nParams, channelIOStr, nPresets, effectName, productName, mfrName, vendorVersion,
-              uniqueID, mfrID, latency, plugDoesMidi, plugDoesChunks, plugIsInst)
+                 const char* effectName, const char* productName, const char* mfrName, int vendorVersion, int uniqueID,
+                 int mfrID, int latency, bool plugDoesMidi, bool plugDoesChunks, bool plugIsInst)
+    : IPlugBase(instanceInfo, nParams, channelIOStr, nPresets, effectName, productName, mfrName, vendorVersion,
+                uniqueID, mfrID, latency, plugDoesMidi, plugDoesChunks, plugIsInst)
 {
 }
 
@@ -733,8 +780,10 @@ ComponentResult IPlugAU::IPlugAUCarbonViewEntry(ComponentParameters* params, voi
     switch (params->what)
     {
       case kComponentOpenSelect:
-      case kComponentCloseSelect: return noErr;
-      default: return kAUErr_BadSelector;
+      case kComponentCloseSelect:
+        return noErr;
+      default:
+        return kAUErr_BadSelector;
     }
   }
   catch (...)
@@ -750,10 +799,7 @@ void IPlugAU::InformHostOfParamChange(int paramIdx, double /*normalizedValue*/)
   AUEventListenerNotify(nullptr, nullptr, &event);
 }
 
-void IPlugAU::SetBlockSize(int blockSize)
-{
-  IPlugBase::SetBlockSize(blockSize);
-}
+void IPlugAU::SetBlockSize(int blockSize) { IPlugBase::SetBlockSize(blockSize); }
 
 ComponentResult IPlugAU::GetState(ByteChunk* dictionary)
 {

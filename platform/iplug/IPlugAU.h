@@ -31,9 +31,9 @@ public:
   static constexpr UInt32 kMaxFramesPerSlice = 65536;
   static constexpr double kMaxSampleRate = 768000.0;
 
-  IPlugAU(IPlugInstanceInfo instanceInfo, int nParams, const char* channelIOStr, int nPresets,
-          const char* effectName, const char* productName, const char* mfrName, int vendorVersion, int uniqueID,
-          int mfrID, int latency, bool plugDoesMidi, bool plugDoesChunks, bool plugIsInst);
+  IPlugAU(IPlugInstanceInfo instanceInfo, int nParams, const char* channelIOStr, int nPresets, const char* effectName,
+          const char* productName, const char* mfrName, int vendorVersion, int uniqueID, int mfrID, int latency,
+          bool plugDoesMidi, bool plugDoesChunks, bool plugIsInst);
   ~IPlugAU() override;
 
   // The component entry and the Carbon view component entry. Any host thread.

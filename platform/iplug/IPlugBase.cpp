@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "iplug/IGraphics.h"
 
@@ -35,10 +36,31 @@ IPlugBase::IPlugBase(IPlugInstanceInfo instanceInfo, int nParams, const char* ch
     mStateChunks(plugDoesChunks),
     mIsInst(plugIsInst)
 {
-  for (int i = 0; i < nParams; ++i) mParams.Add(new IParam);
-  for (int i = 0; i < nPresets; ++i) mPresets.Add(new IPreset);
-  ParseChannelIO(channelIOStr, &mNInChannels, &mNOutChannels);
-  IPlugBase::SetBlockSize(kDefaultBlockSize);
+  // Out of memory part way: what was made is freed before the failure passes on (the
+  // destructor does not run for a base that never finished).
+  try
+  {
+    for (int i = 0; i < nParams; ++i)
+    {
+      std::unique_ptr<IParam> param(new IParam);
+      mParams.Add(param.get());
+      param.release();
+    }
+    for (int i = 0; i < nPresets; ++i)
+    {
+      std::unique_ptr<IPreset> preset(new IPreset);
+      mPresets.Add(preset.get());
+      preset.release();
+    }
+    ParseChannelIO(channelIOStr, &mNInChannels, &mNOutChannels);
+    IPlugBase::SetBlockSize(kDefaultBlockSize);
+  }
+  catch (...)
+  {
+    mParams.Empty(true);
+    mPresets.Empty(true);
+    throw;
+  }
 }
 
 IPlugBase::~IPlugBase()
