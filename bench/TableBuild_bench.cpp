@@ -9,7 +9,8 @@
 #include "iplug/IPlugAU.h"
 #include "shell/Orvax.h"
 
-namespace {
+namespace
+{
 
 std::unique_ptr<IPlugAU> NewInstrument(double sampleRate)
 {

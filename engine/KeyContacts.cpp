@@ -17,6 +17,7 @@
 
 #include "engine/KeyMap.h"
 #include "engine/Random.h"
+#include "engine/ToneCache.h"
 #include "shell/Orvax.h"
 
 // [taps wired to the generator][taps of it counted now]: the gain of one tap's sample. A
@@ -227,23 +228,34 @@ bool Orvax::PreprocessKey(int k, IKeyInfo* key)
   return true;
 }
 
-// Render thread, right after a true PreprocessKey for the same key. Adds each closed contact
-// whose drawbar is out (IV, 4', 8', 16'): its click sample while it bounces, then every tapped
-// generator at the nearest wave-table sample, weighted by that generator's load of the moment.
+// Render thread, right after a true PreprocessKey for the same key, on its own: reads the tones
+// of the contacts that sound (closed, drawbar out), then sums them as the render loop does.
 void Orvax::ProcessKey(int k, IKeyInfo* key)
 {
   if (k < 0 || k >= kNumKeys) return;
-  const uint8_t contacts = key->mContacts;
-  const uint8_t semitones[3] = {key->mSemi0, key->mSemi7, key->mSemi4};
+  GenSet sounding;
+  for (int c = kContact16; c <= kContactIV; ++c)
+    if ((key->mContacts & ClosedBit(c)) && mDrawbarPos[c] > 0) sounding.Add(ContactGenerators(k, c));
+  ReadTones(*this, sounding);
+  AddKeyTones(*this, k, key);
+}
 
+// Adds each closed contact whose drawbar is out (IV, 4', 8', 16'): its click sample while it
+// bounces, then every tapped generator's tone of this sample, weighted by that generator's load
+// of the moment. Each bus takes its additions in this order, one by one.
+void AddKeyTones(Orvax& plug, int k, Orvax::IKeyInfo* key)
+{
+  if (k < 0 || k >= kNumKeys) return;
+  const uint8_t contacts = key->mContacts;
   for (int c = kContactIV; c >= kContact16; --c)
   {
-    if (!(contacts & ClosedBit(c)) || mDrawbarPos[c] <= 0) continue;
+    if (!(contacts & ClosedBit(c)) || plug.mDrawbarPos[c] <= 0) continue;
 
-    if ((contacts & BounceBit(c)) && mClickLen > 0)
+    double bus = plug.mBus[c];
+    if ((contacts & BounceBit(c)) && plug.mClickLen > 0)
     {
       unsigned int* clickPos = ClickPosOf(key, c);
-      mBus[c] += mClickTbl[*clickPos % static_cast<unsigned int>(mClickLen)];
+      bus += plug.mClickTbl[*clickPos % static_cast<unsigned int>(plug.mClickLen)];
       *clickPos += 1u;
     }
 
@@ -251,9 +263,8 @@ void Orvax::ProcessKey(int k, IKeyInfo* key)
     for (int t = 0; t < taps.mCount; ++t)
     {
       const int g = taps.mTap[t].mGen;
-      const double x = mPhase[semitones[taps.mTap[t].mSlot]] * mFreq[g];
-      const int i = static_cast<int>((x - std::floor(x)) * mWaveLen[g] + 0.5);
-      mBus[c] += mWaveTbl[g][i] * mBiscuitGain[mBiscuit[g]][mGenLoad[g]];
+      bus += plug.mTone[g] * Orvax::mBiscuitGain[Orvax::mBiscuit[g]][plug.mGenLoad[g]];
     }
+    plug.mBus[c] = bus;
   }
 }

@@ -7,7 +7,8 @@
 #include "engine/WaveBuild.h"
 #include "shell/Orvax.h"
 
-namespace {
+namespace
+{
 
 // The recording starts a third of a second into the generators' free run.
 constexpr double kChatStartTime = 0.3333333333333333;

@@ -8,7 +8,8 @@
 
 #include "shell/Orvax.h"
 
-namespace {
+namespace
+{
 
 // Share of the "M" drawbar in the sum of the tone colours.
 constexpr double kDirectShare = 0.7708333333333334;

@@ -7,7 +7,8 @@
 #include "engine/Random.h"
 #include "shell/Orvax.h"
 
-namespace {
+namespace
+{
 
 constexpr double kTwoPi = 6.283185307179586;
 

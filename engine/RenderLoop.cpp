@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/Random.h"
+#include "engine/ToneCache.h"
 #include "iplug/IGraphics.h"
 #include "shell/Orvax.h"
 
@@ -24,6 +25,37 @@ void MarkDirty(IGraphics* graphics, int controlIdx)
 {
   if (!graphics) return;
   if (IControl* control = graphics->GetControl(controlIdx)) control->SetDirty(true);
+}
+
+// The messages due at sample s, strictly in queue order: the first one not yet due holds back
+// all behind it.
+void ExecuteDueMessages(Orvax& plug, int s)
+{
+  IMidiMsg msg;
+  while (plug.mMidiQueue.TakeDue(s, &msg)) plug.ProcessMidiReplacing(&msg);
+}
+
+// Steps every active key's contacts and adds it to the buses, in list order, so that each key
+// is summed at the loads its predecessors have left in this sample. A key that has just become
+// silent leaves the list (the order of the rest kept) and is not summed.
+void StepAndSumKeys(Orvax& plug)
+{
+  int numActive = plug.mNumActiveKeys;
+  for (int i = 0; i < numActive;)
+  {
+    const int k = plug.mActiveKeys[i];
+    Orvax::IKeyInfo* key = &plug.mKeys[k];
+    if (plug.PreprocessKey(k, key))
+    {
+      AddKeyTones(plug, k, key);
+      ++i;
+      continue;
+    }
+    MarkDirty(plug.GetGUI(), kKeyboardCtrl);
+    --numActive;
+    std::memmove(&plug.mActiveKeys[i], &plug.mActiveKeys[i + 1], static_cast<size_t>(numActive - i));
+    plug.mNumActiveKeys = numActive;
+  }
 }
 
 }  // namespace
@@ -67,28 +99,10 @@ void Orvax::ProcessDoubleReplacing(double** /*inputs*/, double** outputs, int nF
   double* out1 = outputs[1];
   for (int s = 0; s < nFrames; ++s)
   {
-    IMidiMsg msg;
-    while (mMidiQueue.TakeDue(s, &msg)) ProcessMidiReplacing(&msg);
-
+    ExecuteDueMessages(*this, s);
     BeginProcessKeys();
-
-    for (int i = 0; i < mNumActiveKeys;)
-    {
-      const int k = mActiveKeys[i];
-      IKeyInfo* key = &mKeys[k];
-      if (PreprocessKey(k, key))
-      {
-        ProcessKey(k, key);
-        ++i;
-        continue;
-      }
-      // The key has just become silent: drop it, keeping the order of the rest.
-      MarkDirty(GetGUI(), kKeyboardCtrl);
-      const int remaining = mNumActiveKeys - 1;
-      std::memmove(&mActiveKeys[i], &mActiveKeys[i + 1], static_cast<size_t>(remaining - i));
-      mNumActiveKeys = remaining;
-    }
-
+    ReadTones(*this, ActiveGenerators(*this));
+    StepAndSumKeys(*this);
     EndProcessKeys(&out0[s]);
     out1[s] = out0[s];
     IncPhase();

@@ -15,7 +15,8 @@
 
 #include "shell/Orvax.h"
 
-namespace {
+namespace
+{
 
 using RenewGuard = std::lock_guard<std::recursive_mutex>;
 
@@ -78,8 +79,7 @@ bool InstallRenewResult(Orvax* plug)
   const int copied = len + 1;  // the period and its guard sample
   if (job >= 0 && job < kNumGenerators)
   {
-    if (len > 0 && plug->mWaveTbl[job] && plug->mRenewTbl && copied <= plug->mWaveCap[job] &&
-        copied <= plug->mRenewCap)
+    if (len > 0 && plug->mWaveTbl[job] && plug->mRenewTbl && copied <= plug->mWaveCap[job] && copied <= plug->mRenewCap)
     {
       std::memcpy(plug->mWaveTbl[job], plug->mRenewTbl, sizeof(float) * static_cast<size_t>(copied));
       plug->mWaveLen[job] = len;
@@ -230,5 +230,6 @@ void Orvax::IdleRenewThread()
   int32_t expected = kRenewWork;
   if (mRenewState.compare_exchange_strong(expected, kRenewAbort, std::memory_order_acq_rel, std::memory_order_acquire))
     WaitForRenewAck(mRenewState);
-  if (mRenewState.load(std::memory_order_acquire) == kRenewDone) mRenewState.store(kRenewIdle, std::memory_order_release);
+  if (mRenewState.load(std::memory_order_acquire) == kRenewDone)
+    mRenewState.store(kRenewIdle, std::memory_order_release);
 }

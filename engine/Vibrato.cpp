@@ -5,7 +5,8 @@
 
 #include "shell/Orvax.h"
 
-namespace {
+namespace
+{
 
 constexpr double kPi = 3.141592653589793;
 constexpr double kTwoPi = 6.283185307179586;

@@ -7,7 +7,8 @@
 #include <atomic>
 #include <cstdint>
 
-namespace wavebuild {
+namespace wavebuild
+{
 
 constexpr double kPi = 3.141592653589793;
 constexpr double kTwoPiLessOneTenth = 6.183185307179587;  // 2 pi - 0.1
@@ -16,7 +17,7 @@ constexpr double kMinus50Cents = 0.9715319411536059;
 // 2^(35/1200): the kernel keeps its partials 35 cents clear of a quarter of the sample rate.
 constexpr double kKernelMargin = 1.0204225362734822;
 constexpr double kSquareScale = 1.067777357061719;  // below the top octave
-constexpr double kPulseScale = 2.0;                  // the top octave
+constexpr double kPulseScale = 2.0;                 // the top octave
 constexpr int kTopOctaveStart = 72;
 constexpr double kQuarterWaveBelowHz = 3000.0;
 constexpr double kMaxTuneCents = 50.0;
@@ -65,15 +66,14 @@ private:
 
 // The generation passes write the raw period into table[0..len) and run the low-pass state y
 // over it (y settles; the table keeps the unfiltered values). Each returns false when aborted.
-bool GenSquarePeriod(float* table, int len, int order, double scale, double aLP, double* y,
-                     const AbortTest& aborted);
+bool GenSquarePeriod(float* table, int len, int order, double scale, double aLP, double* y, const AbortTest& aborted);
 // The same square below 3000 Hz: a quarter computed, the rest mirrored.
 bool GenSquareQuarterWave(float* table, int len, int order, double scale, double aLP, double* y,
                           const AbortTest& aborted);
 // The top-octave pulse: one band-limited square of stepLen samples in `step`, read at two phases
 // whose product is high for the first `duty` of the period; its mean is removed.
-bool GenPulsePeriod(float* table, int len, double* step, int stepLen, int order, double duty, double aLP,
-                    double* y, const AbortTest& aborted);
+bool GenPulsePeriod(float* table, int len, double* step, int stepLen, int order, double duty, double aLP, double* y,
+                    const AbortTest& aborted);
 
 // The low-pass writing pass: table[i] = y after y has followed table[i].
 bool LowPassPass(float* table, int len, double aLP, double* y, const AbortTest& aborted);

@@ -14,7 +14,8 @@ using namespace wavebuild;
 
 // ---- building blocks ------------------------------------------------------------------------------
 
-namespace wavebuild {
+namespace wavebuild
+{
 
 int OversamplingFactor(int g)
 {
@@ -45,7 +46,7 @@ double PulseDuty(const double dutyRow[3], double cents)
 bool AbortTest::operator()() const { return mState.load(std::memory_order_acquire) == kRenewAbort; }
 
 BandLimitedSquare::BandLimitedSquare(double period, int order)
-  : mHalf(0.5 * period), mStep(kPi / mHalf), mPeak(order / mHalf), mOrder(order)
+    : mHalf(0.5 * period), mStep(kPi / mHalf), mPeak(order / mHalf), mOrder(order)
 {
 }
 
@@ -62,7 +63,8 @@ double BandLimitedSquare::Next()
   return mAcc;
 }
 
-namespace {
+namespace
+{
 
 // Writes one raw sample and lets the low-pass state follow it.
 inline void Put(float* table, int i, float v, double aLP, double* y)
@@ -112,8 +114,8 @@ bool GenSquareQuarterWave(float* table, int len, int order, double scale, double
   return true;
 }
 
-bool GenPulsePeriod(float* table, int len, double* step, int stepLen, int order, double duty, double aLP,
-                    double* y, const AbortTest& aborted)
+bool GenPulsePeriod(float* table, int len, double* step, int stepLen, int order, double duty, double aLP, double* y,
+                    const AbortTest& aborted)
 {
   BandLimitedSquare square(stepLen, order);
   for (int n = 0; n < stepLen; ++n)
@@ -179,7 +181,12 @@ bool HighPassPasses(float* table, int len, double aHP, int settlingPasses, doubl
 
 // ---- one generator --------------------------------------------------------------------------------
 
-namespace {
+namespace
+{
+
+// Far beyond any generator's count of high-pass settling passes; only a frequency no tuning can
+// reach would need more.
+constexpr double kMaxSettlingPasses = 100000.0;
 
 // The room a table offers: the generator's own allocation or the renewal scratch table. Any other
 // array is refused, so no build ever writes past an allocation.
@@ -194,7 +201,7 @@ int CapacityOf(const Orvax& plug, int g, const float* table)
 
 int Orvax::GenWaveTbl(int g, float* table, double ovs)
 {
-  if (g < 0 || g >= kNumGenerators || !table) return 0;
+  if (g < 0 || g >= kNumGenerators || !table || !(ovs >= 1.0)) return 0;
   const int capacity = CapacityOf(*this, g, table);
   const AbortTest aborted(mRenewState);
 
@@ -217,6 +224,8 @@ int Orvax::GenWaveTbl(int g, float* table, double ovs)
   bool built;
   if (topOctave)
   {
+    // The duty follows the tuning in cents, read from the atomic copy that OnParamChange keeps:
+    // the worker builds without the plug-in mutex and must not touch the parameter objects.
     const double duty = PulseDuty(mDutyCycle[s], mTuneCents[s]);
     const double stepLength = (std::fabs(0.5 - duty) + 0.5) * 512.0 * sr / f + 0.5;
     if (!mStepTbl || !(stepLength >= 1.0 && stepLength < mStepCap + 1.0)) return 0;
@@ -230,8 +239,9 @@ int Orvax::GenWaveTbl(int g, float* table, double ovs)
 
   const double tau = mPreHP[mBiscuit[g]];
   const double aHP = T / (ovs * tau + T);
-  const int settlingPasses = static_cast<int>(std::ceil(2.0 * tau * kPi * f));
-  if (!HighPassPasses(table, len, aHP, settlingPasses, &y, aborted)) return 0;
+  const double settlingPasses = std::ceil(2.0 * tau * kPi * f);  // 6 to 210 within the tuning range
+  if (!(settlingPasses < kMaxSettlingPasses)) return 0;
+  if (!HighPassPasses(table, len, aHP, static_cast<int>(settlingPasses), &y, aborted)) return 0;
 
   table[len] = table[0];  // the guard: a read at index len returns the start of the period
   return len;
@@ -239,7 +249,8 @@ int Orvax::GenWaveTbl(int g, float* table, double ovs)
 
 // ---- every table for a sample rate ------------------------------------------------------------------
 
-namespace {
+namespace
+{
 
 // The allocation of every table for one sample rate. Each size is checked in double: a rate at
 // which any of them would be below 1 or beyond the int range (below about 250 Hz, NaN, infinite,

@@ -207,4 +207,10 @@ public:
   double mVibInc = 0.0;
   int mVibPos = 0;
   Relaxed<uint32_t> mBlockCounter{0};  // wraps; read by the panel as a random seed
+
+  // ---- render caches (engine/ToneCache.cpp), render thread only -------------------------------
+  // The wave-table sample each sounding generator gives in the current sample, read once for
+  // all its taps, and the index it was read at (from which the next read's line is prefetched).
+  float mTone[kNumGenerators] = {};
+  int mToneIndex[kNumGenerators] = {};
 };

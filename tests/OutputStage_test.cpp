@@ -10,7 +10,8 @@
 
 using namespace tone_test;
 
-namespace {
+namespace
+{
 
 constexpr double kSilenceLevel = 2.220446049250313e-16;
 constexpr double kDirectShare = 0.7708333333333334;
@@ -132,10 +133,9 @@ TEST_F(OutputStage, SubnormalStatesAreFlushed)
     double value;
     bool flushed;
   };
-  const Case cases[] = {{"LP1", 3e-308, true},  {"LP1", -3e-308, true}, {"LP1", 1e-300, false},
-                        {"LP2", 3e-308, true},  {"LP2", 1e-300, false}, {"HP", 3e-308, true},
-                        {"HP", -3e-308, true},  {"HP", 1e-300, false},  {"Gain", 3e-308, true},
-                        {"Gain", 1e-300, false}};
+  const Case cases[] = {{"LP1", 3e-308, true},  {"LP1", -3e-308, true}, {"LP1", 1e-300, false}, {"LP2", 3e-308, true},
+                        {"LP2", 1e-300, false}, {"HP", 3e-308, true},   {"HP", -3e-308, true},  {"HP", 1e-300, false},
+                        {"Gain", 3e-308, true}, {"Gain", 1e-300, false}};
   const double saved[4] = {o->mLP1Coef, o->mLP2Coef, o->mHPCoef, o->mGainCoef};
   SetDrawbars(0.0, 0.0, 0.0, 0.0, 0.0, 0.0);
   o->mNumActiveKeys = 1;

@@ -12,7 +12,8 @@
 
 using namespace tone_test;
 
-namespace {
+namespace
+{
 
 constexpr double kRate = 44100.0;
 constexpr double kTwoPi = 6.283185307179586;
@@ -115,8 +116,8 @@ TEST_F(PhaseAdvance, VibratoPeriodAlwaysFitsItsTable)
     double speed;
     int len;
   };
-  const Case cases[] = {{5.15, 8563}, {5.1499, 8563}, {1.0, 8563},     {0.0, 8563},
-                        {-7.0, 8563}, {std::nan(""), 8563}, {1e12, 2}, {8.7, 5069}};
+  const Case cases[] = {{5.15, 8563}, {5.1499, 8563},       {1.0, 8563}, {0.0, 8563},
+                        {-7.0, 8563}, {std::nan(""), 8563}, {1e12, 2},   {8.7, 5069}};
   ASSERT_EQ(o->mVibCap, 8563);
   for (const Case& c : cases)
   {

@@ -12,7 +12,8 @@ using namespace renewal_test;
 extern "C" HANDLE __real_CreateThread(void* securityAttributes, size_t stackSize, LPTHREAD_START_ROUTINE proc,
                                       void* param, DWORD flags, DWORD* threadId);
 
-namespace {
+namespace
+{
 std::atomic<bool> gRefuseThreads{false};
 std::atomic<int> gThreadStarts{0};
 }  // namespace
@@ -25,7 +26,8 @@ extern "C" HANDLE __wrap_CreateThread(void* securityAttributes, size_t stackSize
   return __real_CreateThread(securityAttributes, stackSize, proc, param, flags, threadId);
 }
 
-namespace {
+namespace
+{
 
 class RenewalStartFailure : public ::testing::Test
 {

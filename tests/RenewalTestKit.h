@@ -14,7 +14,8 @@
 
 #include "shell/Orvax.h"
 
-namespace renewal_test {
+namespace renewal_test
+{
 
 constexpr double kRate = 44100.0;
 constexpr int kDelay44k = 4410;  // trunc(0.1 x 44100 + 0.5)
@@ -159,8 +160,7 @@ inline void ExpectTablesOfFreshBuild(const Orvax* o, double rate)
   auto fresh = NewPlug();
   Orvax* f = AsOrvax(fresh);
   f->OnParamReset();
-  for (int s = 0; s < kNumSemitones; ++s)
-    SetParam(f, kTuneCParam + s, o->GetParam(kTuneCParam + s)->Value());
+  for (int s = 0; s < kNumSemitones; ++s) SetParam(f, kTuneCParam + s, o->GetParam(kTuneCParam + s)->Value());
   f->SetSampleRate(rate);
   f->Reset();
   ASSERT_TRUE(f->mTablesValid);
@@ -177,7 +177,7 @@ inline void ExpectTablesOfFreshBuild(const Orvax* o, double rate)
   EXPECT_EQ(differing, std::vector<int>()) << "generators whose tables differ from a fresh build";
   ASSERT_EQ(o->mChatLen, f->mChatLen);
   EXPECT_EQ(std::memcmp(o->mChatTbl, f->mChatTbl, sizeof(float) * static_cast<size_t>(f->mChatLen)), 0)
-    << "leakage table differs from a fresh build";
+      << "leakage table differs from a fresh build";
 }
 
 }  // namespace renewal_test

@@ -16,7 +16,8 @@
 
 using namespace renewal_test;
 
-namespace {
+namespace
+{
 
 class Renewal : public ::testing::Test
 {
@@ -113,9 +114,9 @@ TEST_F(Renewal, TablesAfterSeveralChangesEqualAFreshBuild)
   Tune(o, 11, 50.0);
   Tune(o, 6, 12.3);
   Tune(o, 9, -0.1);
-  EXPECT_EQ(RunCycle(o, r),
-            Concat(Concat(Concat(Concat(GeneratorsOf(0), GeneratorsOf(11)), GeneratorsOf(6)), GeneratorsOf(9)),
-                   {kChat}));
+  EXPECT_EQ(
+      RunCycle(o, r),
+      Concat(Concat(Concat(Concat(GeneratorsOf(0), GeneratorsOf(11)), GeneratorsOf(6)), GeneratorsOf(9)), {kChat}));
   ExpectTablesOfFreshBuild(o, rate);
 }
 
@@ -129,6 +130,25 @@ TEST_F(Renewal, RequestedGeneratorIsQueuedOnceAndEndsWithTheLeakage)
   EXPECT_EQ(QueueOf(o), std::vector<int>{40});
   EXPECT_EQ(RunCycle(o, r), (std::vector<int>{40, kChat}));
   ExpectTablesOfFreshBuild(o, rate);
+}
+
+TEST_F(Renewal, JobTooLargeForTheScratchTableIsNeitherBuiltNorInstalled)
+{
+  const std::vector<float> wave0(o->mWaveTbl[0], o->mWaveTbl[0] + o->mWaveCap[0]);
+  const std::vector<float> chat(o->mChatTbl, o->mChatTbl + o->mChatLen);
+  const int len0 = o->mWaveLen[0];
+  const int realCap = o->mRenewCap;
+  {
+    std::lock_guard<std::recursive_mutex> lock(o->mRenewLock);
+    o->mRenewCap = o->mWaveCap[0] - 1;  // the lowest generator and the leakage no longer fit
+    EXPECT_TRUE(o->RenewWaveTbl(0));
+  }
+  EXPECT_EQ(RunCycle(o, r), (std::vector<int>{0, kChat}));
+  EXPECT_EQ(o->mWaveLen[0], len0);
+  EXPECT_TRUE(std::equal(wave0.begin(), wave0.end(), o->mWaveTbl[0]));
+  EXPECT_TRUE(std::equal(chat.begin(), chat.end(), o->mChatTbl));
+  std::lock_guard<std::recursive_mutex> lock(o->mRenewLock);
+  o->mRenewCap = realCap;
 }
 
 TEST_F(Renewal, GeneratorOutsideTheRangeIsRefused)
@@ -252,7 +272,8 @@ TEST_P(RenewalChangeDuringLeakage, LeakageIsDroppedAndComesAgainAtTheEnd)
 
 INSTANTIATE_TEST_SUITE_P(SameOrOtherSemitone, RenewalChangeDuringLeakage,
                          ::testing::Combine(::testing::Values(2, 7), ::testing::Bool()),
-                         [](const ::testing::TestParamInfo<std::tuple<int, bool>>& info) {
+                         [](const ::testing::TestParamInfo<std::tuple<int, bool>>& info)
+                         {
                            return std::string(std::get<0>(info.param) == 2 ? "Same" : "Other") +
                                   (std::get<1>(info.param) ? "ResultWaiting" : "JustHandedOut");
                          });
@@ -317,13 +338,15 @@ TEST_F(Renewal, BusyRenewalLockSkipsTheWholeStep)
   std::mutex m;
   std::condition_variable cv;
   bool held = false, release = false;
-  std::thread holder([&] {
-    std::lock_guard<std::recursive_mutex> renewLock(o->mRenewLock);
-    std::unique_lock<std::mutex> lk(m);
-    held = true;
-    cv.notify_all();
-    cv.wait(lk, [&] { return release; });
-  });
+  std::thread holder(
+      [&]
+      {
+        std::lock_guard<std::recursive_mutex> renewLock(o->mRenewLock);
+        std::unique_lock<std::mutex> lk(m);
+        held = true;
+        cv.notify_all();
+        cv.wait(lk, [&] { return release; });
+      });
   {
     std::unique_lock<std::mutex> lk(m);
     cv.wait(lk, [&] { return held; });
@@ -430,27 +453,35 @@ TEST(RenewalStress, SweepRenderAndResetTogether)
   o->ProcessMidiMsg(&on);
 
   std::atomic<int> running{2};
-  std::thread sweeper([&] {
-    for (int i = 0; i < 240; ++i)
-    {
-      if (i % 40 == 20) SetParam(o, kQCParam, 0.0);
-      if (i % 40 == 30) SetParam(o, kQCParam, 1.0);
-      Tune(o, (i * 5) % kNumSemitones, static_cast<double>((i * 37) % 101 - 50));
-      std::this_thread::sleep_for(std::chrono::microseconds(300 + (i % 7) * 250));
-    }
-    SetParam(o, kQCParam, 1.0);
-    --running;
-  });
-  std::thread resetter([&] {
-    for (double rate : {kFastRate, 24000.0, 24000.0, 24000.0, kFastRate, kFastRate})
-    {
-      std::this_thread::sleep_for(std::chrono::milliseconds(30));
-      WDL_MutexLock lock(&o->mMutex);
-      o->SetSampleRate(rate);
-      o->Reset();
-    }
-    --running;
-  });
+  std::thread sweeper(
+      [&]
+      {
+        for (int i = 0; i < 240; ++i)
+        {
+          if (i % 40 == 20) SetParam(o, kQCParam, 0.0);
+          if (i % 40 == 30) SetParam(o, kQCParam, 1.0);
+          Tune(o, (i * 5) % kNumSemitones, static_cast<double>((i * 37) % 101 - 50));
+          // Bursts of changes with pauses of a few debounce periods, so that cycles start and are
+          // cut short at every stage.
+          // One long pause lets a cycle run to its end meanwhile.
+          const int pauseUs = i == 120 ? 200000 : i % 6 == 5 ? 3000 + (i % 5) * 2500 : 300;
+          std::this_thread::sleep_for(std::chrono::microseconds(pauseUs));
+        }
+        SetParam(o, kQCParam, 1.0);
+        --running;
+      });
+  std::thread resetter(
+      [&]
+      {
+        for (double rate : {kFastRate, 24000.0, 24000.0, 24000.0, kFastRate, kFastRate})
+        {
+          std::this_thread::sleep_for(std::chrono::milliseconds(30));
+          WDL_MutexLock lock(&o->mMutex);
+          o->SetSampleRate(rate);
+          o->Reset();
+        }
+        --running;
+      });
   while (running.load() > 0)
   {
     r.Render(o, 256);

@@ -14,7 +14,8 @@
 #include "iplug/IPlugAU.h"
 #include "shell/Orvax.h"
 
-namespace tone_test {
+namespace tone_test
+{
 
 struct Instrument
 {

@@ -17,7 +17,8 @@ using namespace tone_test;
 using wavebuild::AbortTest;
 using wavebuild::BandLimitedSquare;
 
-namespace {
+namespace
+{
 
 constexpr double kRate = 44100.0;
 constexpr double kMinus50 = 0.9715319411536059;  // 2^(-1/24)
@@ -70,6 +71,46 @@ TEST(ToneTables, LeakageLevelsKeepTheirStoredDigits)
   EXPECT_EQ(Orvax::mChatAmp[83], 0.00063);
   for (int g = 0; g < kNumGenerators; ++g)
     EXPECT_NEAR(Orvax::mChatAmp[g] / (0.00063 * std::pow(2.0, (g - 83) / 12.0)), 1.0, 1e-6) << "g = " << g;
+}
+
+TEST(ToneTables, LowPassTimeConstantsByGroupAndMaster)
+{
+  struct Case
+  {
+    int g;
+    double tau;
+  };
+  const Case cases[] = {{0, 0.001},
+                        {7, 0.001},
+                        {8, 0.0006799999999999999},
+                        {12, 0.00047},
+                        {23, 0.00033},
+                        {35, 0.00015},
+                        {39, 0.00015},
+                        {40, 9.999999999999999e-05},
+                        {47, 6.8e-05},
+                        {48, 6.8e-05},
+                        {59, 3.2999999999999996e-05},
+                        {71, 1.4999999999999999e-05},
+                        {72, 3.2595354e-05},
+                        {78, 1.5368687999999998e-05},
+                        {83, 1.516725e-05}};
+  for (const Case& c : cases) EXPECT_EQ(Orvax::mPreLP[c.g], c.tau) << "g = " << c.g;
+}
+
+// The high-pass pre-filter settles over as many periods as its time constant spans: 6 for the
+// lowest C and 210 for the top B, at any sample rate.
+TEST(ToneTables, HighPassSettlingPassesAtTheEnds)
+{
+  auto passes = [](int g)
+  { return std::ceil(2.0 * Orvax::mPreHP[Orvax::mBiscuit[g]] * wavebuild::kPi * Orvax::mFreq[g]); };
+  EXPECT_EQ(passes(0), 6.0);
+  EXPECT_EQ(passes(83), 210.0);
+  for (int g = 0; g < kNumGenerators; ++g)
+  {
+    EXPECT_GE(Orvax::mBiscuit[g], 1) << "g = " << g;
+    EXPECT_LE(Orvax::mBiscuit[g], 7) << "g = " << g;
+  }
 }
 
 TEST(ToneTables, PulseDutyAtTheEndsOfTheTuningRange)
@@ -168,7 +209,7 @@ TEST(WaveBuild, PulseIsHighForItsDutyBeforeFiltering)
     int s;
     double cents, duty;
   };
-  const Case cases[] = {{0, 0.0, 0.649},  {0, 50.0, 0.636},  {0, -50.0, 0.662}, {6, 0.0, 0.624},
+  const Case cases[] = {{0, 0.0, 0.649},   {0, 50.0, 0.636},   {0, -50.0, 0.662}, {6, 0.0, 0.624},
                         {11, 50.0, 0.623}, {11, -50.0, 0.564}, {5, -50.0, 0.704}};
   const std::atomic<int32_t> idle{kRenewIdle};
   const AbortTest aborted(idle);
@@ -184,8 +225,8 @@ TEST(WaveBuild, PulseIsHighForItsDutyBeforeFiltering)
     std::vector<double> step(static_cast<size_t>(stepLen));
     std::vector<float> table(static_cast<size_t>(len));
     double y = 1.0;
-    ASSERT_TRUE(wavebuild::GenPulsePeriod(table.data(), len, step.data(), stepLen,
-                                          wavebuild::KernelOrder(kRate, f), duty, 0.1, &y, aborted));
+    ASSERT_TRUE(wavebuild::GenPulsePeriod(table.data(), len, step.data(), stepLen, wavebuild::KernelOrder(kRate, f),
+                                          duty, 0.1, &y, aborted));
     const double mid = 1.0 - 2.0 * duty;
     std::vector<int> crossings;
     for (int i = 0; i < len; ++i)
@@ -323,8 +364,7 @@ TEST_F(BuiltAt44100, PreFiltersShapeTheRawPeriodAsOnePoleFilters)
     }
     else
     {
-      ASSERT_TRUE(
-          wavebuild::GenSquareQuarterWave(raw.data(), len, order, wavebuild::kSquareScale, aLP, &y, aborted));
+      ASSERT_TRUE(wavebuild::GenSquareQuarterWave(raw.data(), len, order, wavebuild::kSquareScale, aLP, &y, aborted));
     }
     const double fundamental = Harmonic(O()->mWaveTbl[g], len, 1);
     for (int n = 1; n <= 4; ++n)
@@ -420,6 +460,54 @@ TEST(WaveTblBuild, Minus50CentsFillsTheAllocationExactly)
     EXPECT_EQ(len + 1, o->mWaveCap[g]) << "g = " << g;
     EXPECT_EQ(o->mWaveTbl[g][len], o->mWaveTbl[g][0]) << "g = " << g;
   }
+}
+
+// A top-octave build is the pulse for the duty of the tuning in cents (mTuneCents, the copy the
+// worker may read), pre-filtered by the low-pass and high-pass passes with one filter state, and
+// closed by its guard. The frequency comes from mTune, the duty from the cents.
+TEST(WaveTblBuild, TopOctaveDutyFollowsTheTuningInCents)
+{
+  Instrument inst(kRate);
+  Orvax* o = inst.o;
+  const std::atomic<int32_t> idle{kRenewIdle};
+  const AbortTest aborted(idle);
+  const double T = o->mSamplePeriod;
+  for (double cents : {-50.0, -20.0, 0.0, 35.0, 50.0})
+  {
+    SCOPED_TRACE(cents);
+    const int g = 72 + 6, s = 6;
+    o->mTune[s] = std::pow(2.0, cents / 1200.0);
+    o->mTuneCents[s] = cents;
+    const int len = o->GenWaveTbl(g, o->mRenewTbl, 256);
+    ASSERT_GT(len, 0);
+
+    const double f = Orvax::mFreq[g] * o->mTune[s];
+    ASSERT_EQ(len, static_cast<int>(256 * kRate / f + 0.5));
+    const double duty = wavebuild::PulseDuty(Orvax::mDutyCycle[s], cents);
+    const int stepLen = static_cast<int>((std::fabs(0.5 - duty) + 0.5) * 512.0 * kRate / f + 0.5);
+    const double aLP = T / (256 * Orvax::mPreLP[g] + T);
+    const double tau = Orvax::mPreHP[Orvax::mBiscuit[g]];
+    const double aHP = T / (256 * tau + T);
+    std::vector<double> step(static_cast<size_t>(stepLen));
+    std::vector<float> expected(static_cast<size_t>(len) + 1);
+    double y = 1.0;
+    ASSERT_TRUE(wavebuild::GenPulsePeriod(expected.data(), len, step.data(), stepLen, wavebuild::KernelOrder(kRate, f),
+                                          duty, aLP, &y, aborted));
+    ASSERT_TRUE(wavebuild::LowPassPass(expected.data(), len, aLP, &y, aborted));
+    const int passes = static_cast<int>(std::ceil(2.0 * tau * wavebuild::kPi * f));
+    ASSERT_TRUE(wavebuild::HighPassPasses(expected.data(), len, aHP, passes, &y, aborted));
+    expected[len] = expected[0];
+    EXPECT_TRUE(SameBits(Copy(o->mRenewTbl, len + 1), expected));
+  }
+
+  // The same frequency with another duty gives another table.
+  o->mTune[6] = 1.0;
+  o->mTuneCents[6] = 0.0;
+  const int len = o->GenWaveTbl(78, o->mRenewTbl, 256);
+  const std::vector<float> atZero = Copy(o->mRenewTbl, len + 1);
+  o->mTuneCents[6] = 50.0;
+  ASSERT_EQ(o->GenWaveTbl(78, o->mRenewTbl, 256), len);
+  EXPECT_FALSE(SameBits(Copy(o->mRenewTbl, len + 1), atZero));
 }
 
 // A tuning the parameter store would never pass, or a table too small for the period, is

@@ -97,6 +97,68 @@ bool ParseDouble(const std::string& text, double* value)
   return errno == 0 && *end == '\0' && std::isfinite(*value);
 }
 
+// Stores one option's value; false with a message when the value is not usable.
+bool ApplyOption(const std::string& name, const std::string& value, Options* options, std::string* error)
+{
+  long number = 0;
+  double real = 0.0;
+  if (name == "--rate")
+  {
+    if (!ParseLong(value, &number) || number < kMinRate || number > kMaxRate)
+      return Refuse(error, "--rate: \"" + value + "\" is not a whole number of Hz from 8000 to 192000");
+    options->rate = static_cast<int>(number);
+  }
+  else if (name == "--block")
+  {
+    if (!ParseLong(value, &number) || number < 1 || number > kMaxBlock)
+      return Refuse(error, "--block: \"" + value + "\" is not a frame count from 1 to 8192");
+    options->block = static_cast<UInt32>(number);
+  }
+  else if (name == "--preset")
+  {
+    if (!ParseLong(value, &number) || number < 0 || number > 100000)
+      return Refuse(error, "--preset: \"" + value + "\" is not a preset number");
+    options->preset = number;
+  }
+  else if (name == "--set")
+  {
+    if (value.find('=') == std::string::npos || value[0] == '=')
+      return Refuse(error, "--set: \"" + value + "\" is not PARAM=VALUE");
+    options->sets.push_back(value);
+  }
+  else if (name == "--tail")
+  {
+    if (!ParseDouble(value, &real) || real < 0.0 || real > kMaxTailSeconds)
+      return Refuse(error, "--tail: \"" + value + "\" is not a number of seconds from 0 to 60");
+    options->tail = real;
+  }
+  else if (name == "--bits")
+  {
+    if (value == "16")
+      options->bits = orvhost::WavSampleFormat::kPcm16;
+    else if (value == "24")
+      options->bits = orvhost::WavSampleFormat::kPcm24;
+    else if (value == "32f")
+      options->bits = orvhost::WavSampleFormat::kFloat32;
+    else
+      return Refuse(error, "--bits: \"" + value + "\" is not 16, 24 or 32f");
+  }
+  else if (name == "-o")
+  {
+    if (value.empty()) return Refuse(error, "-o needs a file name");
+    options->output = value;
+    options->outputGiven = true;
+  }
+  else if (name == "--bundle")
+  {
+    if (value.empty()) return Refuse(error, "--bundle needs a path");
+    options->bundle = value;
+  }
+  else
+    return Refuse(error, "unknown option " + name);
+  return true;
+}
+
 // Reads the command line; false with a message for anything it cannot use.
 bool ParseOptions(int argc, char** argv, Options* options, std::string* error)
 {
@@ -129,63 +191,7 @@ bool ParseOptions(int argc, char** argv, Options* options, std::string* error)
       options->midiPath = arg;
       continue;
     }
-
-    long number = 0;
-    double real = 0.0;
-    if (arg == "--rate")
-    {
-      if (!ParseLong(value, &number) || number < kMinRate || number > kMaxRate)
-        return Refuse(error, "--rate: \"" + value + "\" is not a whole number of Hz from 8000 to 192000");
-      options->rate = static_cast<int>(number);
-    }
-    else if (arg == "--block")
-    {
-      if (!ParseLong(value, &number) || number < 1 || number > kMaxBlock)
-        return Refuse(error, "--block: \"" + value + "\" is not a frame count from 1 to 8192");
-      options->block = static_cast<UInt32>(number);
-    }
-    else if (arg == "--preset")
-    {
-      if (!ParseLong(value, &number) || number < 0 || number > 100000)
-        return Refuse(error, "--preset: \"" + value + "\" is not a preset number");
-      options->preset = number;
-    }
-    else if (arg == "--set")
-    {
-      if (value.find('=') == std::string::npos || value[0] == '=')
-        return Refuse(error, "--set: \"" + value + "\" is not PARAM=VALUE");
-      options->sets.push_back(value);
-    }
-    else if (arg == "--tail")
-    {
-      if (!ParseDouble(value, &real) || real < 0.0 || real > kMaxTailSeconds)
-        return Refuse(error, "--tail: \"" + value + "\" is not a number of seconds from 0 to 60");
-      options->tail = real;
-    }
-    else if (arg == "--bits")
-    {
-      if (value == "16")
-        options->bits = orvhost::WavSampleFormat::kPcm16;
-      else if (value == "24")
-        options->bits = orvhost::WavSampleFormat::kPcm24;
-      else if (value == "32f")
-        options->bits = orvhost::WavSampleFormat::kFloat32;
-      else
-        return Refuse(error, "--bits: \"" + value + "\" is not 16, 24 or 32f");
-    }
-    else if (arg == "-o")
-    {
-      if (value.empty()) return Refuse(error, "-o needs a file name");
-      options->output = value;
-      options->outputGiven = true;
-    }
-    else if (arg == "--bundle")
-    {
-      if (value.empty()) return Refuse(error, "--bundle needs a path");
-      options->bundle = value;
-    }
-    else
-      return Refuse(error, "unknown option " + arg);
+    if (!ApplyOption(arg, value, options, error)) return false;
   }
   return true;
 }
@@ -378,8 +384,11 @@ int Render(orvhost::Instance& instance, const Options& options, const std::vecto
     std::snprintf(factor, sizeof factor, "%.1f", seconds / cpuSeconds);
   else
     std::snprintf(factor, sizeof factor, "inf");
-  std::printf("%s: %.3f s of audio, %.3f s CPU rendering, real-time factor %s, peak %s dBFS\n", options.output.c_str(),
-              seconds, cpuSeconds, factor, Decibels(peak).c_str());
+  char* fullPath = realpath(options.output.c_str(), nullptr);
+  const std::string shown = fullPath ? fullPath : options.output;
+  std::free(fullPath);
+  std::printf("%s: %.3f s of audio, %.3f s CPU rendering, real-time factor %s, peak %s dBFS\n", shown.c_str(), seconds,
+              cpuSeconds, factor, Decibels(peak).c_str());
   return 0;
 }
 

@@ -33,7 +33,7 @@ void CheckSampleRate(orvhost::Instance& instance, Phase& phase)
   if (phase.Succeeds(instance.SetSampleRate(48000.0), "setting the sample rate 48000") &&
       phase.Succeeds(Get(instance, kAUProp_SampleRate, &rate), "reading the sample rate"))
     phase.Check(rate == 48000.0, "the sample rate reads back as " + Num(rate) + " after setting 48000");
-  for (double bad : {0.0, -44100.0, NAN, INFINITY, 1e12})
+  for (double bad : {0.0, -44100.0, double(NAN), double(INFINITY), 1e12})
     phase.Refused(instance.SetSampleRate(bad), "the sample rate " + Num(bad));
   if (phase.Succeeds(Get(instance, kAUProp_SampleRate, &rate), "reading the sample rate"))
     phase.Check(rate == 48000.0, "a refused sample rate changed it to " + Num(rate));

@@ -199,14 +199,20 @@ void MidiPhase(Context& context, Phase& phase)
   }
   phase.Succeeds(instance->SetParameter(static_cast<UInt32>(volume < 0 ? 0 : volume), -6.0f), "restoring Volume");
 
-  // All Notes Off at an offset: the output decays to exact silence.
-  RenderChecked(*instance, phase, {{300, 0xB0, 123, 0}}, 22050, kBlock, "All Notes Off", &result);
-  phase.Check(Measure(result, 11025).peak == 0.0f, "0.25 s after All Notes Off the output is not silent");
+  // All Notes Off at an offset: the output dies away at once and reaches exact silence once
+  // the DC blocker has settled (seconds, not minutes).
+  const uint64_t second = static_cast<uint64_t>(kPlayRate);
+  RenderChecked(*instance, phase, {{300, 0xB0, 123, 0}}, 5 * second, kBlock, "All Notes Off", &result);
+  phase.Check(Measure(result, second / 4).peak < 1e-4f, "0.25 s after All Notes Off the output is at " +
+                                                            Db(Measure(result, second / 4).peak));
+  phase.Check(Measure(result, 4 * second).peak == 0.0f, "4 s after All Notes Off the output is not silent");
 
   // Note-offs in any order and on any velocity release every note.
   RenderChecked(*instance, phase, Join(ChordOn(5), {{900, 0x90, 67, 0}, {901, 0x80, 60, 0}, {902, 0x80, 64, 127}}),
-                22050, kBlock, "note-offs", &result);
-  phase.Check(Measure(result, 11025).peak == 0.0f, "0.25 s after the note-offs the output is not silent");
+                5 * second, kBlock, "note-offs", &result);
+  phase.Check(Measure(result, second / 4).peak < 1e-4f, "0.25 s after the note-offs the output is at " +
+                                                            Db(Measure(result, second / 4).peak));
+  phase.Check(Measure(result, 4 * second).peak == 0.0f, "4 s after the note-offs the output is not silent");
 
   // A program change selects the preset, executed at its offset in the render.
   RenderChecked(*instance, phase, {{37, 0xC0, 5, 0}}, 1024, kBlock, "program change 5");
@@ -215,6 +221,8 @@ void MidiPhase(Context& context, Phase& phase)
     phase.Check(number == 5, "program change 5 leaves the present preset at " + std::to_string(number));
 
   // Malformed events are refused or ignored, never played.
+  instance = OpenReady(context, phase);
+  if (!instance) return;
   phase.Refused(instance->MidiEvent(0x40, 60, 100, 0), "a MIDI event without a status byte");
   phase.Refused(instance->MidiEvent(0x90, 200, 100, 0), "a note-on with data byte 200");
   for (uint8_t status : {0xA0, 0xD0, 0xE0, 0xF0, 0xF8, 0xFF})

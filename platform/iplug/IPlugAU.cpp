@@ -804,6 +804,7 @@ void IPlugAU::SetBlockSize(int blockSize) { IPlugBase::SetBlockSize(blockSize); 
 ComponentResult IPlugAU::GetState(ByteChunk* dictionary)
 {
   if (!dictionary) return kAUErr_BadParam;
+  WDL_MutexLock lock(&mMutex);
   AUStateDict state;
   state.SetNumber("version", static_cast<uint32_t>(GetEffectVersion()));
   state.SetNumber("type", kAUType_MusicDevice);
@@ -820,6 +821,7 @@ ComponentResult IPlugAU::GetState(ByteChunk* dictionary)
 
 ComponentResult IPlugAU::SetState(const ByteChunk& dictionary)
 {
+  WDL_MutexLock lock(&mMutex);
   AUStateDict state;
   if (!state.Decode(dictionary.GetBytes(), static_cast<size_t>(dictionary.Size()))) return kAUErr_InvalidPropertyValue;
   uint32_t version = 0, type = 0, subtype = 0, manufacturer = 0;

@@ -15,6 +15,8 @@
 //   kMaxSampleRate; the maximum frames per slice 1 to kMaxFramesPerSlice. Anything else is
 //   refused with kAUErr_InvalidPropertyValue (stream format: kAUErr_FormatNotSupported) and
 //   changes nothing.
+// - MIDI events: a status byte 0x80..0xFF and data bytes 0..0x7F, else kAUErr_BadParam; an
+//   offset beyond the 32-bit signed range is clamped. Bypass takes 0 or 1.
 // - Render needs an initialised unit, at most the maximum frames, bus 0 and one or two buffers;
 //   a buffer with null mData is pointed at the framework's scratch buffer. While bypassed the
 //   render writes zeros. A host must not change the maximum frames while a fast render runs.
@@ -57,7 +59,7 @@ public:
   // "subtype", "manufacturer", "name" or "data" or names another component (kAUErr_InvalidFile),
   // or is malformed (kAUErr_InvalidPropertyValue), changing nothing; otherwise it restores the
   // preset named in "name", passes "data" to UnserializeState and redraws the parameter controls.
-  // Host thread, plug-in mutex held by the caller.
+  // Host thread; both hold the plug-in mutex (the dispatcher holds it already).
   ComponentResult GetState(ByteChunk* dictionary);
   ComponentResult SetState(const ByteChunk& dictionary);
 

@@ -6,7 +6,8 @@
 extern "C" void* __real_realloc(void* block, size_t size);
 extern "C" void __real_free(void* block);
 
-namespace {
+namespace
+{
 
 std::mutex gLock;
 bool gArmed = false;
@@ -41,7 +42,8 @@ extern "C" void __wrap_free(void* block)
   __real_free(block);
 }
 
-namespace failing_realloc {
+namespace failing_realloc
+{
 
 void Arm(int failAt)
 {

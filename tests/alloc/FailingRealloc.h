@@ -6,7 +6,8 @@
 #include <cstddef>
 #include <set>
 
-namespace failing_realloc {
+namespace failing_realloc
+{
 
 // Counts the reallocs from now on; the one with index failAt (0-based) returns null. A negative
 // failAt only counts.

@@ -12,7 +12,8 @@
 
 using namespace tone_test;
 
-namespace {
+namespace
+{
 
 constexpr double kRate = 44100.0;
 
@@ -20,7 +21,8 @@ constexpr double kRate = 44100.0;
 std::set<void*> TableBlocks(const Orvax* o)
 {
   std::set<void*> blocks;
-  auto add = [&](void* block) {
+  auto add = [&](void* block)
+  {
     if (block) blocks.insert(block);
   };
   add(o->mStepTbl);
