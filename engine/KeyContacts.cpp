@@ -13,7 +13,6 @@
 //            16'       a |B|~~~~~~~~~~                    IV  ~~~~~~~~~~~~~~~~~~~~~ r |B|
 #include <algorithm>
 #include <climits>
-#include <cmath>
 
 #include "engine/KeyMap.h"
 #include "engine/Random.h"
@@ -40,11 +39,6 @@ const double Orvax::mBiscuitGain[8][8] = {
 namespace
 {
 
-constexpr int kStateOff = 0;
-constexpr int kStatePressing = 1;
-constexpr int kStateHeld = 2;
-constexpr int kStateReleasing = 3;
-
 constexpr uint8_t kAllClosed = 0x0F;     // four contacts closed, none bouncing
 constexpr uint8_t kAllOpenQuiet = 0xF0;  // four contacts open, every bounce timer run out
 constexpr double kRandMax = 2147483647.0;
@@ -68,16 +62,18 @@ int ToDelaySamples(double samples)
   return static_cast<int>(samples);
 }
 
-// Counts contact c of key k on its generators and its bus (sign +1), or takes it off (-1).
-void AddContactLoad(uint8_t* genLoad, int* busLoad, int k, int c, int sign)
+// Counts contact c of key k on its generators and its bus (sign +1), or takes it off (-1). The
+// generators' tap values follow, so that the keys summed after this one see the new gains.
+void AddContactLoad(Orvax& plug, int k, int c, int sign)
 {
   const ContactTaps& taps = kKeyMap[k][c];
   for (int t = 0; t < taps.mCount; ++t)
   {
-    uint8_t& load = genLoad[taps.mTap[t].mGen];
-    load = static_cast<uint8_t>(load + sign);
+    const int g = taps.mTap[t].mGen;
+    plug.mGenLoad[g] = static_cast<uint8_t>(plug.mGenLoad[g] + sign);
+    UpdateTapValue(plug, g);
   }
-  busLoad[c] += sign * taps.mCount;
+  plug.mBusLoad[c] += sign * taps.mCount;
 }
 
 }  // namespace
@@ -122,8 +118,8 @@ bool Orvax::ProcessMidiNoteOn(IMidiMsg* msg)
   key->mSemi7 = static_cast<uint8_t>((k + 7) % kNumSemitones);
   key->mSemi4 = static_cast<uint8_t>((k + 4) % kNumSemitones);
 
-  const bool wasOff = key->mState == kStateOff;
-  key->mState = kStatePressing;
+  const bool wasOff = key->mState == kKeyOff;
+  key->mState = kKeyPressing;
 
   auto rescheduled = [&](int c) { return wasOff || !(key->mContacts & ClosedBit(c)); };
 
@@ -152,9 +148,9 @@ void Orvax::ProcessMidiNoteOff(IMidiMsg* msg)
   IKeyInfo* key = &mKeys[k];
   // Only a pressing or held key can be released; an off key is not in the active list and
   // would never be stepped out of the releasing state.
-  if (key->mState == kStateOff) return;
+  if (key->mState == kKeyOff) return;
 
-  key->mState = kStateReleasing;
+  key->mState = kKeyReleasing;
   const uint8_t closed = key->mContacts;
 
   if (closed & ClosedBit(kContact16))
@@ -179,8 +175,8 @@ void Orvax::ProcessMidiNoteOff(IMidiMsg* msg)
 bool Orvax::PreprocessKey(int k, IKeyInfo* key)
 {
   const int32_t state = key->mState;
-  if (state == kStateHeld) return true;
-  if (state != kStatePressing && state != kStateReleasing) return false;
+  if (state == kKeyHeld) return true;
+  if (state != kKeyPressing && state != kKeyReleasing) return false;
   if (k < 0 || k >= kNumKeys) return false;
 
   for (int c = 0; c < kNumBuses; ++c)
@@ -188,7 +184,7 @@ bool Orvax::PreprocessKey(int k, IKeyInfo* key)
   for (int c = 0; c < kNumBuses; ++c)
     if (key->mBounceTime[c] > 0) --key->mBounceTime[c];
 
-  if (state == kStatePressing)
+  if (state == kKeyPressing)
   {
     uint8_t contacts = 0;
     for (int c = kContact16; c <= kContactIV; ++c)
@@ -197,13 +193,13 @@ bool Orvax::PreprocessKey(int k, IKeyInfo* key)
       contacts |= ClosedBit(c);
       if (key->mOnBus & ClosedBit(c)) continue;
       key->mOnBus |= ClosedBit(c);
-      AddContactLoad(mGenLoad, mBusLoad, k, c, +1);
+      AddContactLoad(*this, k, c, +1);
     }
     // Closing: the bounce timer counts down the bounce after the closing.
     for (int c = kContact16; c <= kContactIV; ++c)
       if (key->mBounceTime[c] >= 1) contacts |= BounceBit(c);
     key->mContacts = contacts;
-    if (contacts == kAllClosed) key->mState = kStateHeld;
+    if (contacts == kAllClosed) key->mState = kKeyHeld;
     return true;
   }
 
@@ -214,7 +210,7 @@ bool Orvax::PreprocessKey(int k, IKeyInfo* key)
     contacts &= static_cast<uint8_t>(~ClosedBit(c));
     if (!(key->mOnBus & ClosedBit(c))) continue;
     key->mOnBus &= static_cast<uint8_t>(~ClosedBit(c));
-    AddContactLoad(mGenLoad, mBusLoad, k, c, -1);
+    AddContactLoad(*this, k, c, -1);
   }
   // Opening: the bounce timer counts down to the bounce before the opening.
   for (int c = kContact16; c <= kContactIV; ++c)
@@ -222,49 +218,23 @@ bool Orvax::PreprocessKey(int k, IKeyInfo* key)
   key->mContacts = contacts;
   if (contacts == kAllOpenQuiet)
   {
-    key->mState = kStateOff;
+    key->mState = kKeyOff;
     return false;
   }
   return true;
 }
 
-// Render thread, right after a true PreprocessKey for the same key, on its own: reads the tones
-// of the contacts that sound (closed, drawbar out), then sums them as the render loop does.
+// Render thread, right after a true PreprocessKey for the same key. On its own (the render loop
+// reads all sounding generators at once and sums the keys itself): reads the tones of this key's
+// sounding contacts (closed, drawbar out), then adds its clicks and taps to the buses.
 void Orvax::ProcessKey(int k, IKeyInfo* key)
 {
   if (k < 0 || k >= kNumKeys) return;
-  GenSet sounding;
+  const unsigned int sounding = key->mContacts & DrawbarsOut(*this);
+  GenSet gens;
   for (int c = kContact16; c <= kContactIV; ++c)
-    if ((key->mContacts & ClosedBit(c)) && mDrawbarPos[c] > 0) sounding.Add(ContactGenerators(k, c));
-  ReadTones(*this, sounding);
-  AddKeyTones(*this, k, key);
-}
-
-// Adds each closed contact whose drawbar is out (IV, 4', 8', 16'): its click sample while it
-// bounces, then every tapped generator's tone of this sample, weighted by that generator's load
-// of the moment. Each bus takes its additions in this order, one by one.
-void AddKeyTones(Orvax& plug, int k, Orvax::IKeyInfo* key)
-{
-  if (k < 0 || k >= kNumKeys) return;
-  const uint8_t contacts = key->mContacts;
-  for (int c = kContactIV; c >= kContact16; --c)
-  {
-    if (!(contacts & ClosedBit(c)) || plug.mDrawbarPos[c] <= 0) continue;
-
-    double bus = plug.mBus[c];
-    if ((contacts & BounceBit(c)) && plug.mClickLen > 0)
-    {
-      unsigned int* clickPos = ClickPosOf(key, c);
-      bus += plug.mClickTbl[*clickPos % static_cast<unsigned int>(plug.mClickLen)];
-      *clickPos += 1u;
-    }
-
-    const ContactTaps& taps = kKeyMap[k][c];
-    for (int t = 0; t < taps.mCount; ++t)
-    {
-      const int g = taps.mTap[t].mGen;
-      bus += plug.mTone[g] * Orvax::mBiscuitGain[Orvax::mBiscuit[g]][plug.mGenLoad[g]];
-    }
-    plug.mBus[c] = bus;
-  }
+    if (sounding & ClosedBit(c)) gens.Add(ContactGenerators(k, c));
+  RefreshTapGains(*this);
+  ReadTones(*this, ListOf(gens));
+  AddKeyTones(*this, k, key, DrawbarsOut(*this), mBus);
 }

@@ -27,27 +27,55 @@ void MarkDirty(IGraphics* graphics, int controlIdx)
   if (IControl* control = graphics->GetControl(controlIdx)) control->SetDirty(true);
 }
 
-// The messages due at sample s, strictly in queue order: the first one not yet due holds back
-// all behind it.
-void ExecuteDueMessages(Orvax& plug, int s)
+// Executes the messages due at sample s, strictly in queue order: the first one not yet due
+// holds back all behind it. Returns whether any ran.
+bool ExecuteDueMessages(Orvax& plug, int s)
 {
+  bool any = false;
   IMidiMsg msg;
-  while (plug.mMidiQueue.TakeDue(s, &msg)) plug.ProcessMidiReplacing(&msg);
+  while (plug.mMidiQueue.TakeDue(s, &msg))
+  {
+    plug.ProcessMidiReplacing(&msg);
+    any = true;
+  }
+  return any;
+}
+
+// Adds the held keys of the active list from position i on, up to the first key that is not
+// held, and returns that key's position. A held key has nothing to step; the run is summed on
+// locals, in list order.
+int SumHeldKeys(Orvax& plug, int i, int numActive, unsigned int drawbarsOut)
+{
+  double bus[kNumBuses] = {plug.mBus[0], plug.mBus[1], plug.mBus[2], plug.mBus[3]};
+  for (; i < numActive; ++i)
+  {
+    const int k = plug.mActiveKeys[i];
+    Orvax::IKeyInfo* key = &plug.mKeys[k];
+    if (key->mState != kKeyHeld) break;
+    AddKeyTones(plug, k, key, drawbarsOut, bus);
+  }
+  for (int c = 0; c < kNumBuses; ++c) plug.mBus[c] = bus[c];
+  return i;
 }
 
 // Steps every active key's contacts and adds it to the buses, in list order, so that each key
 // is summed at the loads its predecessors have left in this sample. A key that has just become
-// silent leaves the list (the order of the rest kept) and is not summed.
-void StepAndSumKeys(Orvax& plug)
+// silent leaves the list, the order of the rest kept, and is not summed. Returns whether a key
+// left.
+bool StepAndSumKeys(Orvax& plug)
 {
+  const unsigned int drawbarsOut = DrawbarsOut(plug);
+  bool removed = false;
   int numActive = plug.mNumActiveKeys;
   for (int i = 0; i < numActive;)
   {
+    i = SumHeldKeys(plug, i, numActive, drawbarsOut);
+    if (i >= numActive) break;
     const int k = plug.mActiveKeys[i];
     Orvax::IKeyInfo* key = &plug.mKeys[k];
     if (plug.PreprocessKey(k, key))
     {
-      AddKeyTones(plug, k, key);
+      AddKeyTones(plug, k, key, drawbarsOut, plug.mBus);
       ++i;
       continue;
     }
@@ -55,7 +83,9 @@ void StepAndSumKeys(Orvax& plug)
     --numActive;
     std::memmove(&plug.mActiveKeys[i], &plug.mActiveKeys[i + 1], static_cast<size_t>(numActive - i));
     plug.mNumActiveKeys = numActive;
+    removed = true;
   }
+  return removed;
 }
 
 }  // namespace
@@ -97,12 +127,29 @@ void Orvax::ProcessDoubleReplacing(double** /*inputs*/, double** outputs, int nF
 
   double* out0 = outputs[0];
   double* out1 = outputs[1];
+  // What the sounding keys need is worked out again only when it can change: the generators to
+  // read and the tap gains after a message (notes, drawbars, All Notes Off) or when a key
+  // finishes; the list of held taps after a message or whenever keys were stepped.
+  ToneList sounding = ActiveGenerators(*this);
+  RefreshTapGains(*this);
+  bool allHeld = ListHeldTaps(*this);
   for (int s = 0; s < nFrames; ++s)
   {
-    ExecuteDueMessages(*this, s);
+    if (ExecuteDueMessages(*this, s))
+    {
+      sounding = ActiveGenerators(*this);
+      RefreshTapGains(*this);
+      allHeld = ListHeldTaps(*this);
+    }
     BeginProcessKeys();
-    ReadTones(*this, ActiveGenerators(*this));
-    StepAndSumKeys(*this);
+    ReadTones(*this, sounding);
+    if (allHeld)
+      SumHeldTaps(*this);
+    else
+    {
+      if (StepAndSumKeys(*this)) sounding = ActiveGenerators(*this);
+      allHeld = ListHeldTaps(*this);
+    }
     EndProcessKeys(&out0[s]);
     out1[s] = out0[s];
     IncPhase();

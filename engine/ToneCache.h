@@ -35,45 +35,101 @@ struct GenSet
   }
 };
 
+// The generators a sample reads, each once, in reading order.
+struct ToneList
+{
+  uint8_t mGen[kNumGenerators];
+  int mCount = 0;
+};
+
 // The generators that contact c of key k taps (kKeyMap).
 const GenSet& ContactGenerators(int k, int c);
 
+// The generators of a set, in ascending order.
+ToneList ListOf(const GenSet& gens);
+
 // The generators whose taps can sound in this sample: every contact of an active key whose
 // drawbar is out. A contact may close while the keys are stepped, after the tones are read, so
-// the set does not ask which contacts are closed now. It changes only when the active list or
+// the list does not ask which contacts are closed now. It changes only when the active list or
 // a drawbar does.
-GenSet ActiveGenerators(const Orvax& plug);
+ToneList ActiveGenerators(const Orvax& plug);
 
-// Reads the wave-table sample of every generator in gens at the current semitone phases
-// (nearest sample, exactly as a tap reads it) into plug.mTone, and its tap value into
-// plug.mTapValue.
-void ReadTones(Orvax& plug, const GenSet& gens);
+// Sets every generator's tap gain from its load (mGenLoad may have been changed wholesale, as
+// by All Notes Off); the tap values follow at the next ReadTones.
+void RefreshTapGains(Orvax& plug);
 
-// After mGenLoad[g] has changed: the tap value at the new load.
+// Reads the wave-table sample of every listed generator at the current semitone phases (nearest
+// sample, exactly as a tap reads it) into plug.mTone, and its tap value, the sample times
+// plug.mTapGain, into plug.mTapValue.
+void ReadTones(Orvax& plug, const ToneList& gens);
+
+// After mGenLoad[g] has changed: the tap gain and value at the new load.
 void UpdateTapValue(Orvax& plug, int g);
 
-// Adds key k's sounding contacts (closed, drawbar out) to the four buses, in the order IV, 4',
-// 8', 16': a bouncing contact's click sample, then the tap value of each generator it taps.
-// plug.mTapValue must hold this sample's values of those generators. `bus` is plug.mBus or the
-// render loop's working copy of it.
-inline void AddKeyTones(Orvax& plug, int k, Orvax::IKeyInfo* key, double bus[kNumBuses])
+// When every active key is held (nothing to step) and none of its sounding contacts bounces,
+// lists per bus the generators of the sounding taps in the order the keys are summed and
+// returns true; otherwise returns false. The list stays valid until a message runs, since only
+// a message changes the active keys, their contacts or the drawbars while keys are held.
+bool ListHeldTaps(Orvax& plug);
+
+// Adds the listed taps' values to the buses: the same additions, in the same order per bus, as
+// summing each held key in turn.
+void SumHeldTaps(Orvax& plug);
+
+// Bit c set: the drawbar of bus c is out (a bus whose drawbar is in takes nothing).
+inline unsigned int DrawbarsOut(const Orvax& plug)
 {
-  uint8_t sounding = key->mContacts & 0x0F;
+  unsigned int out = 0;
   for (int c = 0; c < kNumBuses; ++c)
-    if (plug.mDrawbarPos[c] <= 0) sounding = static_cast<uint8_t>(sounding & ~(1u << c));
-  const uint8_t bouncing = static_cast<uint8_t>(key->mContacts >> 4);
+    if (plug.mDrawbarPos[c] > 0) out |= 1u << c;
+  return out;
+}
+
+// The 16', 8' and 4' contacts tap one generator each; only the mixture taps several.
+constexpr bool FootContactsTapOneEach()
+{
+  for (int k = 0; k < kNumKeys; ++k)
+    for (int c = kContact16; c <= kContact4; ++c)
+      if (kKeyMap[k][c].mCount != 1) return false;
+  return true;
+}
+static_assert(FootContactsTapOneEach(), "AddKeyTones reads one tap of the 16', 8' and 4' contacts");
+
+// The sounding contacts that bounce and so click, from a key's contact bits.
+inline unsigned int ClickingContacts(unsigned int contacts, unsigned int sounding) { return (contacts >> 4) & sounding; }
+
+// The clicks of key k's bouncing, sounding contacts: the click table sample at each contact's
+// position, which moves on by one.
+inline void AddKeyClicks(const Orvax& plug, Orvax::IKeyInfo* key, unsigned int clicking, double bus[kNumBuses])
+{
+  if (plug.mClickLen <= 0) return;
   for (int c = kContactIV; c >= kContact16; --c)
   {
-    if (!(sounding & (1u << c))) continue;
-    double sum = bus[c];
-    if ((bouncing & (1u << c)) && plug.mClickLen > 0)
-    {
-      uint32_t& clickPos = key->mClickPos[kContactIV - c];  // mClickPos runs IV, 4', 8', 16'
-      sum += plug.mClickTbl[clickPos % static_cast<uint32_t>(plug.mClickLen)];
-      clickPos += 1u;
-    }
-    const ContactTaps& taps = kKeyMap[k][c];
-    for (int t = 0; t < taps.mCount; ++t) sum += plug.mTapValue[taps.mTap[t].mGen];
-    bus[c] = sum;
+    if (!(clicking & (1u << c))) continue;
+    uint32_t& clickPos = key->mClickPos[kContactIV - c];  // mClickPos runs IV, 4', 8', 16'
+    bus[c] += plug.mClickTbl[clickPos % static_cast<uint32_t>(plug.mClickLen)];
+    clickPos += 1u;
   }
+}
+
+// Adds key k's sounding contacts (closed, drawbar out) to the four buses: a bouncing contact's
+// click sample, then the tap value of each generator it taps. Each bus takes its own additions
+// in this order, one by one; the buses are independent, so all clicks can go first. `bus` is
+// plug.mBus or the render loop's working copy of it; plug.mTapValue must hold this sample's
+// values of the key's generators.
+inline void AddKeyTones(Orvax& plug, int k, Orvax::IKeyInfo* key, unsigned int drawbarsOut, double bus[kNumBuses])
+{
+  const unsigned int contacts = key->mContacts;
+  const unsigned int sounding = contacts & drawbarsOut;
+  if (sounding == 0) return;
+  const unsigned int clicking = ClickingContacts(contacts, sounding);
+  if (clicking) AddKeyClicks(plug, key, clicking, bus);
+
+  const ContactTaps* taps = kKeyMap[k];
+  const double* value = plug.mTapValue;
+  if (sounding & (1u << kContactIV))
+    for (int t = 0; t < taps[kContactIV].mCount; ++t) bus[kContactIV] += value[taps[kContactIV].mTap[t].mGen];
+  if (sounding & (1u << kContact4)) bus[kContact4] += value[taps[kContact4].mTap[0].mGen];
+  if (sounding & (1u << kContact8)) bus[kContact8] += value[taps[kContact8].mTap[0].mGen];
+  if (sounding & (1u << kContact16)) bus[kContact16] += value[taps[kContact16].mTap[0].mGen];
 }

@@ -31,7 +31,7 @@ IPlugAU* MakePlug()
 
 IGraphics* MakeGraphics(IPlugAU* plug, int width, int height, int fps)
 {
-  IGraphicsMac* graphics = new IGraphicsMac(plug, width, height, fps);
-  graphics->SetBundleID(kBundleID);
-  return graphics;
+  std::unique_ptr<IGraphicsMac> graphics(new IGraphicsMac(plug, width, height, fps));
+  graphics->SetBundleID(kBundleID);  // may throw: the graphics object must not leak then
+  return graphics.release();
 }

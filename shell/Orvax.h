@@ -210,7 +210,13 @@ public:
 
   // ---- render caches (engine/ToneCache.cpp), render thread only -------------------------------
   // The wave-table sample each sounding generator gives in the current sample, read once for
-  // all its taps, and the index it was read at (from which the next read's line is prefetched).
+  // all its taps; the gain of one tap of it at its load of the moment (kept up to date as
+  // contacts close and open); and what one tap adds to a bus, the sample times that gain.
   float mTone[kNumGenerators] = {};
-  int mToneIndex[kNumGenerators] = {};
+  double mTapGain[kNumGenerators] = {};
+  double mTapValue[kNumGenerators] = {};
+  // While every active key is held: per bus, the generators of the sounding taps in summing
+  // order (key by key in list order, each contact's taps in map order), and their number.
+  uint8_t mHeldTaps[kNumBuses][kNumKeys * 4] = {};
+  int mHeldTapCount[kNumBuses] = {};
 };

@@ -16,7 +16,8 @@
 #include "tests/fuzz/EntryFuzzDriver.h"
 #include "tests/fuzz/MidiFileFuzzDriver.h"
 
-namespace {
+namespace
+{
 
 std::string FuzzDir()
 {

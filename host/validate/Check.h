@@ -8,7 +8,8 @@
 
 #include "au/AUComponent.h"
 
-namespace orvvalidate {
+namespace orvvalidate
+{
 
 class Phase
 {

@@ -4,9 +4,11 @@
 
 #include "host/validate/Phases.h"
 
-namespace orvvalidate {
+namespace orvvalidate
+{
 
-namespace {
+namespace
+{
 
 using Clock = std::chrono::steady_clock;
 

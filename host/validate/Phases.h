@@ -6,7 +6,8 @@
 #include "host/validate/Check.h"
 #include "host/validate/Session.h"
 
-namespace orvvalidate {
+namespace orvvalidate
+{
 
 // LifecyclePhases.cpp
 void RegistrationPhase(Context& context, Phase& phase);

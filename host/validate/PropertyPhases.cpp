@@ -8,15 +8,14 @@
 
 #include "host/validate/Phases.h"
 
-namespace orvvalidate {
+namespace orvvalidate
+{
 
-namespace {
+namespace
+{
 
 // Equal within the rounding of a float round trip.
-bool Close(float a, float b)
-{
-  return std::fabs(a - b) <= 1e-6f * std::fmax(1.0f, std::fabs(b));
-}
+bool Close(float a, float b) { return std::fabs(a - b) <= 1e-6f * std::fmax(1.0f, std::fabs(b)); }
 
 template <class T>
 OSStatus Get(orvhost::Instance& instance, UInt32 prop, T* value, UInt32 scope = kAUScope_Global)
@@ -58,8 +57,8 @@ void CheckStreamFormat(orvhost::Instance& instance, Phase& phase)
     phase.Check(format.mFormatID == kAUFormat_LinearPCM && format.mBitsPerChannel == 32 &&
                     format.mFormatFlags == kAUFormatFlags_Float32NonInterleaved,
                 "the stream format is not 32-bit float non-interleaved linear PCM");
-    phase.Check(format.mChannelsPerFrame == 2, "the stream format has " + std::to_string(format.mChannelsPerFrame) +
-                                                   " channels, not 2");
+    phase.Check(format.mChannelsPerFrame == 2,
+                "the stream format has " + std::to_string(format.mChannelsPerFrame) + " channels, not 2");
   }
   if (phase.Succeeds(instance.SetStreamFormat(96000.0), "setting a stream format of 96000 Hz"))
   {
@@ -154,8 +153,8 @@ void SetAndRead(orvhost::Instance& instance, Phase& phase, UInt32 id, const std:
   float got = NAN;
   if (!phase.Succeeds(instance.SetParameter(id, set), label + ": setting " + what)) return;
   if (!phase.Succeeds(instance.GetParameter(id, &got), label + ": reading back " + what)) return;
-  phase.Check(Close(got, expected), label + ": " + what + " " + Num(set) + " reads back as " + Num(got) +
-                                        ", expected " + Num(expected));
+  phase.Check(Close(got, expected),
+              label + ": " + what + " " + Num(set) + " reads back as " + Num(got) + ", expected " + Num(expected));
 }
 
 void CheckOneParameter(orvhost::Instance& instance, Phase& phase, UInt32 id)
@@ -174,8 +173,8 @@ void CheckOneParameter(orvhost::Instance& instance, Phase& phase, UInt32 id)
 
   float value = NAN;
   if (phase.Succeeds(instance.GetParameter(id, &value), label + ": reading after open"))
-    phase.Check(Close(value, info.defaultValue), label + " is " + Num(value) + " after open, its default is " +
-                                                     Num(info.defaultValue));
+    phase.Check(Close(value, info.defaultValue),
+                label + " is " + Num(value) + " after open, its default is " + Num(info.defaultValue));
 
   const float span = info.maxValue - info.minValue;
   SetAndRead(instance, phase, id, label, info.minValue, info.minValue, "the minimum");

@@ -6,15 +6,16 @@
 
 #include "host/validate/Phases.h"
 
-namespace orvvalidate {
+namespace orvvalidate
+{
 
-namespace {
+namespace
+{
 
 using orvhost::RenderResult;
 using orvhost::TimedMidi;
 
 constexpr TimedMidi kAllNotesOff{0, 0xB0, 123, 0};
-
 
 // Renders and checks level and channels; returns the level.
 Level RenderChecked(orvhost::Instance& instance, Phase& phase, const std::vector<TimedMidi>& events, uint64_t frames,
@@ -131,8 +132,7 @@ void BypassPhase(Context& context, Phase& phase)
 
   if (!phase.Succeeds(instance->SetBypass(true), "switching bypass on")) return;
   UInt32 bypass = 0, size = sizeof bypass;
-  if (phase.Succeeds(instance->GetProperty(kAUProp_BypassEffect, kAUScope_Global, 0, &bypass, &size),
-                     "reading bypass"))
+  if (phase.Succeeds(instance->GetProperty(kAUProp_BypassEffect, kAUScope_Global, 0, &bypass, &size), "reading bypass"))
     phase.Check(bypass == 1, "bypass reads back as " + std::to_string(bypass));
   std::vector<float> left(512, 0.5f), right(512, 0.5f);
   bool zeros = true;
@@ -186,7 +186,8 @@ void MidiPhase(Context& context, Phase& phase)
   const float loud = Measure(result, 4096).peak;
   RenderChecked(*instance, phase, {{100, 0xB0, 7, 0}}, 8192, kBlock, "volume controller 7 at 0", &result);
   const float quiet = Measure(result, 4096).peak;
-  phase.Check(quiet < loud * 0.1f, "controller 7 at 0 does not lower the level (" + Db(loud) + " -> " + Db(quiet) + ")");
+  phase.Check(quiet < loud * 0.1f,
+              "controller 7 at 0 does not lower the level (" + Db(loud) + " -> " + Db(quiet) + ")");
   if (phase.Check(volume >= 0, "no parameter named Volume"))
   {
     phase.Check(std::find(notified.begin(), notified.end(), static_cast<UInt32>(volume)) != notified.end(),
@@ -203,15 +204,15 @@ void MidiPhase(Context& context, Phase& phase)
   // the DC blocker has settled (seconds, not minutes).
   const uint64_t second = static_cast<uint64_t>(kPlayRate);
   RenderChecked(*instance, phase, {{300, 0xB0, 123, 0}}, 5 * second, kBlock, "All Notes Off", &result);
-  phase.Check(Measure(result, second / 4).peak < 1e-4f, "0.25 s after All Notes Off the output is at " +
-                                                            Db(Measure(result, second / 4).peak));
+  phase.Check(Measure(result, second / 4).peak < 1e-4f,
+              "0.25 s after All Notes Off the output is at " + Db(Measure(result, second / 4).peak));
   phase.Check(Measure(result, 4 * second).peak == 0.0f, "4 s after All Notes Off the output is not silent");
 
   // Note-offs in any order and on any velocity release every note.
   RenderChecked(*instance, phase, Join(ChordOn(5), {{900, 0x90, 67, 0}, {901, 0x80, 60, 0}, {902, 0x80, 64, 127}}),
                 5 * second, kBlock, "note-offs", &result);
-  phase.Check(Measure(result, second / 4).peak < 1e-4f, "0.25 s after the note-offs the output is at " +
-                                                            Db(Measure(result, second / 4).peak));
+  phase.Check(Measure(result, second / 4).peak < 1e-4f,
+              "0.25 s after the note-offs the output is at " + Db(Measure(result, second / 4).peak));
   phase.Check(Measure(result, 4 * second).peak == 0.0f, "4 s after the note-offs the output is not silent");
 
   // A program change selects the preset, executed at its offset in the render.

@@ -5,7 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-namespace orvvalidate {
+namespace orvvalidate
+{
 
 std::unique_ptr<orvhost::Instance> OpenInstance(const Context& context, Phase& phase)
 {

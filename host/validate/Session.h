@@ -10,7 +10,8 @@
 #include "host/Host.h"
 #include "host/validate/Check.h"
 
-namespace orvvalidate {
+namespace orvvalidate
+{
 
 struct Options
 {
@@ -27,10 +28,10 @@ struct Context
   std::vector<UInt32> blocks;
 };
 
-constexpr double kPlayRate = 44100.0;      // the rate of the phases that are not about rates
-constexpr UInt32 kPlayMaxFrames = 4096;    // the maximum frames those phases set
-constexpr float kMaxPeak = 1.9952623f;     // +6 dBFS: a louder output is not sane
-constexpr float kMinAudiblePeak = 1e-3f;   // -60 dBFS: a played chord must reach this
+constexpr double kPlayRate = 44100.0;     // the rate of the phases that are not about rates
+constexpr UInt32 kPlayMaxFrames = 4096;   // the maximum frames those phases set
+constexpr float kMaxPeak = 1.9952623f;    // +6 dBFS: a louder output is not sane
+constexpr float kMinAudiblePeak = 1e-3f;  // -60 dBFS: a played chord must reach this
 
 // Opens an instance, recording a failure (and returning null) when the component refuses.
 std::unique_ptr<orvhost::Instance> OpenInstance(const Context& context, Phase& phase);

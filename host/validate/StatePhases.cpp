@@ -5,9 +5,11 @@
 
 #include "host/validate/Phases.h"
 
-namespace orvvalidate {
+namespace orvvalidate
+{
 
-namespace {
+namespace
+{
 
 using orvhost::RenderResult;
 
@@ -75,13 +77,14 @@ void StateRoundTripPhase(Context& context, Phase& phase)
   if (!phase.Succeeds(target->SetClassInfo(saved), "restoring the saved class info")) return;
   const std::vector<float> expected = ParameterValues(*source, ids), got = ParameterValues(*target, ids);
   for (size_t i = 0; i < ids.size(); ++i)
-    phase.Check(got[i] == expected[i], "parameter " + std::to_string(ids[i]) + " restores as " + Num(got[i]) +
-                                           ", saved " + Num(expected[i]));
+    phase.Check(got[i] == expected[i],
+                "parameter " + std::to_string(ids[i]) + " restores as " + Num(got[i]) + ", saved " + Num(expected[i]));
   int32_t sourcePreset = -1, targetPreset = -2;
   std::string sourceName, targetName;
   if (phase.Succeeds(source->GetPresentPreset(&sourcePreset, &sourceName), "the saving instance's preset") &&
       phase.Succeeds(target->GetPresentPreset(&targetPreset, &targetName), "the restoring instance's preset"))
-    phase.Check(sourceName == targetName, "the restored preset is \"" + targetName + "\", saved \"" + sourceName + "\"");
+    phase.Check(sourceName == targetName,
+                "the restored preset is \"" + targetName + "\", saved \"" + sourceName + "\"");
 
   std::vector<uint8_t> again;
   if (phase.Succeeds(target->GetClassInfo(&again), "saving the restored class info"))

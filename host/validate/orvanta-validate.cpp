@@ -11,7 +11,8 @@
 
 #include "host/validate/Phases.h"
 
-namespace {
+namespace
+{
 
 constexpr const char* kUsage =
     "usage: orvanta-validate [--bundle PATH] [--quick]\n"

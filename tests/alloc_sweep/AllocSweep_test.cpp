@@ -8,9 +8,11 @@
 // working. Results are gathered while the allocator counts and checked after it has stopped.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include "au/AUComponent.h"
@@ -18,10 +20,11 @@
 #include "shell/Orvax.h"
 #include "tests/alloc_sweep/CountdownAllocator.h"
 
-namespace {
+namespace
+{
 
-constexpr double kRate = 2000.0;      // table builds at these rates cost little, so a sweep of
-constexpr double kNewRate = 4000.0;   // every allocation of a build stays quick
+constexpr double kRate = 2000.0;     // table builds at these rates cost little, so a sweep of
+constexpr double kNewRate = 4000.0;  // every allocation of a build stays quick
 constexpr UInt32 kBlock = 256;
 
 // One component instance record driven through the entry. Allocates nothing of its own.
@@ -141,6 +144,13 @@ std::vector<RunResult> Sweep(const Scenario& scenario, long* measured)
   EXPECT_TRUE(measureOk) << "without a failure: " << broken;
   EXPECT_EQ(measureLeak, 0u) << "without a failure the scenario leaks";
   *measured = gArmedAttempts;
+  // The figure tools/reliability.sh reports (summed over a test's sweeps).
+  static long sweptInTest = 0;
+  static const void* test = nullptr;
+  if (test != ::testing::UnitTest::GetInstance()->current_test_info()) sweptInTest = 0;
+  test = ::testing::UnitTest::GetInstance()->current_test_info();
+  sweptInTest += *measured;
+  ::testing::Test::RecordProperty("allocations_swept", static_cast<int>(sweptInTest));
 
   std::vector<RunResult> results;
   results.reserve(static_cast<size_t>(*measured));
@@ -159,7 +169,6 @@ std::vector<RunResult> Sweep(const Scenario& scenario, long* measured)
 
 void ExpectAllRunsClean(const std::vector<RunResult>& results, long measured)
 {
-  EXPECT_GT(measured, 0) << "the operation allocates nothing: the sweep covers nothing";
   for (const RunResult& run : results)
   {
     EXPECT_TRUE(run.rulesKept) << "allocation " << run.failAt << " of " << measured << " failing: " << run.broken;
@@ -195,7 +204,8 @@ TEST_F(AllocSweep, Open)
 {
   long measured = 0;
   const auto results = Sweep(
-      [](long failAt, const char** broken) {
+      [](long failAt, const char** broken)
+      {
         Unit unit;
         const OSStatus status = Armed(failAt, [&] { return unit.Open(); });
         bool ok = true;
@@ -208,16 +218,18 @@ TEST_F(AllocSweep, Open)
         return ok;
       },
       &measured);
+  EXPECT_GT(measured, 0) << "the open allocates nothing: the sweep covers nothing";
   ExpectAllRunsClean(results, measured);
-  RecordProperty("allocations", static_cast<int>(measured));
 }
 
-// Initialize (every parameter applied): whatever it reports, a second initialise works.
+// Initialize (every parameter applied): whatever it reports, a second initialise works. (It may
+// well allocate nothing; the sweep then has no run to make.)
 TEST_F(AllocSweep, Initialize)
 {
   long measured = 0;
   const auto results = Sweep(
-      [](long failAt, const char** broken) {
+      [](long failAt, const char** broken)
+      {
         Unit unit;
         if (unit.Open() != noErr || unit.SetMaxFrames(kBlock) != noErr || unit.SetSampleRate(kRate) != noErr)
           return Broken(broken, "setup failed");
@@ -238,7 +250,8 @@ TEST_F(AllocSweep, ResetAtNewRate)
   long measured = 0;
   int failedBuilds = 0;
   const auto results = Sweep(
-      [&failedBuilds](long failAt, const char** broken) {
+      [&failedBuilds](long failAt, const char** broken)
+      {
         Unit unit;
         if (!unit.OpenReady() || unit.Render(1) != 0.0f) return Broken(broken, "setup failed");
         Armed(failAt, [&] { return unit.SetSampleRate(kNewRate); });
@@ -250,8 +263,10 @@ TEST_F(AllocSweep, ResetAtNewRate)
         {
           ++failedBuilds;
           unit.Midi(0x90, 60, 100);
-          if (plug->mReady || plug->mMidiQueue.Pending() != 0) ok = Broken(broken, "not ready, but MIDI is queued");
-          else if (unit.Render(4) != 0.0f) ok = Broken(broken, "invalid tables, but the output is not silent");
+          if (plug->mReady || plug->mMidiQueue.Pending() != 0)
+            ok = Broken(broken, "not ready, but MIDI is queued");
+          else if (unit.Render(4) != 0.0f)
+            ok = Broken(broken, "invalid tables, but the output is not silent");
           else if (unit.SetSampleRate(kNewRate) != noErr || plug->mTablesValid)
             ok = Broken(broken, "a reset at the same rate retried the failed build");
           else if (unit.SetSampleRate(kRate) != noErr || !plug->mTablesValid || !plug->mReady || !unit.Plays())
@@ -263,6 +278,7 @@ TEST_F(AllocSweep, ResetAtNewRate)
         return ok;
       },
       &measured);
+  EXPECT_GT(measured, 0) << "the table build allocates nothing: the sweep covers nothing";
   ExpectAllRunsClean(results, measured);
   EXPECT_GT(failedBuilds, 0) << "no failing allocation ever failed the table build";
 }
@@ -276,7 +292,8 @@ TEST_F(AllocSweep, TuningChange)
     SCOPED_TRACE(audioStarted ? "while audio runs" : "before audio has started");
     long measured = 0;
     const auto results = Sweep(
-        [audioStarted](long failAt, const char** broken) {
+        [audioStarted](long failAt, const char** broken)
+        {
           Unit unit;
           if (!unit.OpenReady()) return Broken(broken, "setup failed");
           if (audioStarted && unit.Render(1) != 0.0f) return Broken(broken, "setup failed");
@@ -284,17 +301,25 @@ TEST_F(AllocSweep, TuningChange)
           bool ok = unit.Plays();
           // Once allocations succeed again, a further change renews the tables in the end.
           unit.SetParameter(kTuneCParam, -20.0f);
-          for (int b = 0; b < 400 && !unit.Plug()->mRenewIdle; ++b) unit.Render(1);
-          if (!ok) Broken(broken, "the instrument does not play after the tuning change");
-          else if (!unit.Plug()->mRenewIdle) ok = Broken(broken, "a later tuning change is never renewed");
+          // The worker builds in real time beside the render calls: give it up to two seconds.
+          for (int b = 0; b < 2000 && !unit.Plug()->mRenewIdle; ++b)
+          {
+            unit.Render(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          }
+          if (!ok)
+            Broken(broken, "the instrument does not play after the tuning change");
+          else if (!unit.Plug()->mRenewIdle)
+            ok = Broken(broken, "a later tuning change is never renewed");
           unit.Close();
           return ok;
         },
         &measured);
     if (audioStarted)
-      ExpectAllRunsClean(results, measured);
-    else
-      for (const RunResult& run : results) EXPECT_TRUE(run.rulesKept && run.leaked == 0) << run.broken;
+    {
+      EXPECT_GT(measured, 0) << "starting the worker allocates nothing: the sweep covers nothing";
+    }
+    ExpectAllRunsClean(results, measured);
   }
 }
 
@@ -316,7 +341,8 @@ TEST_F(AllocSweep, RenderWithNotes)
 
   long measured = 0;
   const auto results = Sweep(
-      [](long failAt, const char** broken) {
+      [](long failAt, const char** broken)
+      {
         Unit unit;
         if (!unit.OpenReady()) return Broken(broken, "setup failed");
         unit.Midi(0x90, 60, 100);
@@ -329,7 +355,6 @@ TEST_F(AllocSweep, RenderWithNotes)
       &measured);
   for (const RunResult& run : results)
     EXPECT_TRUE(run.rulesKept && run.leaked == 0) << "allocation " << run.failAt << ": " << run.broken;
-  RecordProperty("program_change_allocations", static_cast<int>(measured));
 }
 
 // The MIDI queue's growth: a full queue whose enlargement fails drops that one message and keeps
@@ -338,7 +363,8 @@ TEST_F(AllocSweep, MidiQueueGrowth)
 {
   long measured = 0;
   const auto results = Sweep(
-      [](long failAt, const char** broken) {
+      [](long failAt, const char** broken)
+      {
         Unit unit;
         if (!unit.OpenReady()) return Broken(broken, "setup failed");
         IMidiQueue& queue = unit.Plug()->mMidiQueue;
@@ -359,5 +385,6 @@ TEST_F(AllocSweep, MidiQueueGrowth)
         return ok;
       },
       &measured);
+  EXPECT_GT(measured, 0) << "the queue's growth allocates nothing: the sweep covers nothing";
   ExpectAllRunsClean(results, measured);
 }

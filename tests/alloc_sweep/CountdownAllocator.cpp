@@ -3,8 +3,12 @@
 // mutex that might allocate). Thread-safe; the worker thread's allocations count too.
 #include "tests/alloc_sweep/CountdownAllocator.h"
 
+#include <execinfo.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -14,12 +18,15 @@ extern "C" void* __real_calloc(size_t count, size_t size);
 extern "C" void* __real_realloc(void* block, size_t size);
 extern "C" void __real_free(void* block);
 
-namespace {
+namespace
+{
 
 std::atomic<bool> gArmed{false};
 std::atomic<long> gFailAt{0};
 std::atomic<long> gAttempts{0};
 std::atomic<bool> gInjected{false};
+// ORVANTA_ALLOC_SWEEP_TRACE=1 prints the stack of every injected failure (read once, at start).
+const bool gTraceFailures = std::getenv("ORVANTA_ALLOC_SWEEP_TRACE") != nullptr;
 
 // ---- the record of blocks allocated while tracking ------------------------------------------
 constexpr size_t kSlots = size_t{1} << 18;
@@ -33,15 +40,14 @@ struct SlotGuard
 {
   SlotGuard()
   {
-    while (gSlotLock.test_and_set(std::memory_order_acquire)) {}
+    while (gSlotLock.test_and_set(std::memory_order_acquire))
+    {
+    }
   }
   ~SlotGuard() { gSlotLock.clear(std::memory_order_release); }
 };
 
-size_t SlotOf(const void* block)
-{
-  return (reinterpret_cast<uintptr_t>(block) >> 4) * 0x9E3779B97F4A7C15ull % kSlots;
-}
+size_t SlotOf(const void* block) { return (reinterpret_cast<uintptr_t>(block) >> 4) * 0x9E3779B97F4A7C15ull % kSlots; }
 
 void Remember(void* block)
 {
@@ -82,6 +88,16 @@ bool FailThisOne()
   const long attempt = gAttempts.fetch_add(1, std::memory_order_acq_rel) + 1;
   if (attempt != gFailAt.load(std::memory_order_acquire)) return false;
   gInjected.store(true, std::memory_order_release);
+  if (gTraceFailures)
+  {
+    // Where the failing allocation was made, for the one investigating a broken run.
+    void* frames[32];
+    const int n = backtrace(frames, 32);
+    char header[64];
+    const int len = snprintf(header, sizeof header, "--- allocation %ld fails here:\n", attempt);
+    if (write(2, header, static_cast<size_t>(len)) < 0) return true;
+    backtrace_symbols_fd(frames, n, 2);
+  }
   return true;
 }
 
@@ -97,10 +113,7 @@ void* Allocate(size_t size)
 
 // ---- the C allocator of the linked code ----------------------------------------------------------
 
-extern "C" void* __wrap_malloc(size_t size)
-{
-  return Allocate(size);
-}
+extern "C" void* __wrap_malloc(size_t size) { return Allocate(size); }
 
 extern "C" void* __wrap_calloc(size_t count, size_t size)
 {
@@ -149,47 +162,24 @@ void* operator new[](size_t size)
   return block;
 }
 
-void* operator new(size_t size, const std::nothrow_t&) noexcept
-{
-  return Allocate(size);
-}
+void* operator new(size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
 
-void* operator new[](size_t size, const std::nothrow_t&) noexcept
-{
-  return Allocate(size);
-}
+void* operator new[](size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
 
-void operator delete(void* block) noexcept
-{
-  __wrap_free(block);
-}
+void operator delete(void* block) noexcept { __wrap_free(block); }
 
-void operator delete[](void* block) noexcept
-{
-  __wrap_free(block);
-}
+void operator delete[](void* block) noexcept { __wrap_free(block); }
 
-void operator delete(void* block, size_t) noexcept
-{
-  __wrap_free(block);
-}
+void operator delete(void* block, size_t) noexcept { __wrap_free(block); }
 
-void operator delete[](void* block, size_t) noexcept
-{
-  __wrap_free(block);
-}
+void operator delete[](void* block, size_t) noexcept { __wrap_free(block); }
 
-void operator delete(void* block, const std::nothrow_t&) noexcept
-{
-  __wrap_free(block);
-}
+void operator delete(void* block, const std::nothrow_t&) noexcept { __wrap_free(block); }
 
-void operator delete[](void* block, const std::nothrow_t&) noexcept
-{
-  __wrap_free(block);
-}
+void operator delete[](void* block, const std::nothrow_t&) noexcept { __wrap_free(block); }
 
-namespace allocsweep {
+namespace allocsweep
+{
 
 void Arm(long failAt)
 {
@@ -205,10 +195,7 @@ long Disarm()
   return gAttempts.load(std::memory_order_acquire);
 }
 
-bool Injected()
-{
-  return gInjected.load(std::memory_order_acquire);
-}
+bool Injected() { return gInjected.load(std::memory_order_acquire); }
 
 void StartTracking()
 {

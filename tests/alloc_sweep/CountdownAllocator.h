@@ -7,7 +7,8 @@
 
 #include <cstddef>
 
-namespace allocsweep {
+namespace allocsweep
+{
 
 // Counts allocation attempts from now on; the failAt-th one fails (0: none fails).
 void Arm(long failAt);

@@ -6,8 +6,8 @@
 // instrument's renewal worker may run beside it.
 //
 // Input: the starting sample rate (one byte: 4000, 2000, 8000 or 100 Hz, rates whose table
-// builds cost little under the sanitizers), then a sequence of operations, each an opcode byte followed by its arguments; a missing
-// argument byte reads as 0 and ends the session after that operation. Sessions are bounded (at
+// builds cost little under the sanitizers), then a sequence of operations, each an opcode byte followed by its
+// arguments; a missing argument byte reads as 0 and ends the session after that operation. Sessions are bounded (at
 // most kMaxOps operations, kMaxRenderFrames rendered frames and kMaxTableBuilds sample-rate
 // changes), so every input runs in well under a second once the first tables are built.
 //
@@ -29,7 +29,8 @@
 #include "shell/Orvax.h"
 #include "shell/OrvaxIdentity.h"
 
-namespace entryfuzz {
+namespace entryfuzz
+{
 
 constexpr int kMaxOps = 512;
 constexpr uint32_t kMaxRenderFrames = 16384;
@@ -38,8 +39,8 @@ constexpr int kMaxTableBuilds = 3;
 // Sample rates whose table builds are quick under the sanitizers (the table build's cost grows
 // with the rate; orvanta-validate covers 8000 to 192000 Hz), and the hostile values a host
 // might send.
-constexpr double kRates[] = {8000.0, 11025.0, 16000.0, 22050.0, 3000.0, 4000.0, 2000.0, NAN,    INFINITY,
-                             -INFINITY, 0.0,  -44100.0, 100.0,  1e300,   4000.0,  2000.0, 1000.0, 7.5};
+constexpr double kRates[] = {8000.0,    11025.0, 16000.0,  22050.0, 3000.0, 4000.0, 2000.0, NAN,    INFINITY,
+                             -INFINITY, 0.0,     -44100.0, 100.0,   1e300,  4000.0, 2000.0, 1000.0, 7.5};
 constexpr int kNumRates = sizeof kRates / sizeof kRates[0];
 
 // Parameter values: the hostile ones first, then (from the byte's upper range) raw float bits.
@@ -185,9 +186,9 @@ inline void Render(Session& session, ByteReader& in, uint32_t* budget)
   }
   else
   {
-    status = session.Call(kAudioUnitRenderSelect, {reinterpret_cast<intptr_t>(&flags),
-                                                   reinterpret_cast<intptr_t>(&stamp), 0, frames,
-                                                   reinterpret_cast<intptr_t>(&list)});
+    status =
+        session.Call(kAudioUnitRenderSelect, {reinterpret_cast<intptr_t>(&flags), reinterpret_cast<intptr_t>(&stamp), 0,
+                                              frames, reinterpret_cast<intptr_t>(&list)});
   }
   if (status != noErr) return;
   const float* out[2] = {static_cast<const float*>(list.mBuffers[0].mData),
@@ -196,8 +197,7 @@ inline void Render(Session& session, ByteReader& in, uint32_t* budget)
     if (channel)
       for (uint32_t i = 0; i < frames; ++i)
         if (!std::isfinite(channel[i])) Violation("a rendered sample is not finite");
-  if (out[0] && out[1] && std::memcmp(out[0], out[1], frames * sizeof(float)) != 0)
-    Violation("the two outputs differ");
+  if (out[0] && out[1] && std::memcmp(out[0], out[1], frames * sizeof(float)) != 0) Violation("the two outputs differ");
 }
 
 // A class-info dictionary: raw bytes, a well-formed dictionary around arbitrary state data, or a
@@ -257,13 +257,13 @@ inline void SetClassInfo(Session& session, ByteReader& in)
 // Any property, scope and element, read into or written from a buffer of the given size.
 inline void AnyProperty(Session& session, ByteReader& in, bool write)
 {
-  static constexpr UInt32 kProps[] = {kAUProp_ClassInfo,       kAUProp_StreamFormat,  kAUProp_ElementCount,
-                                      kAUProp_Latency,         kAUProp_SupportedNumChannels,
-                                      kAUProp_MaximumFramesPerSlice, kAUProp_ParameterList,
-                                      kAUProp_ParameterInfo,   kAUProp_FastDispatch,  kAUProp_SampleRate,
-                                      kAUProp_BypassEffect,    kAUProp_FactoryPresets, kAUProp_CurrentPreset,
-                                      kAUProp_PresentPreset,   kAUProp_TailTime,      kAUProp_CocoaUI,
-                                      kAUProp_ParameterValueName, kAUProp_ComponentIdentity};
+  static constexpr UInt32 kProps[] = {
+      kAUProp_ClassInfo,     kAUProp_StreamFormat,         kAUProp_ElementCount,
+      kAUProp_Latency,       kAUProp_SupportedNumChannels, kAUProp_MaximumFramesPerSlice,
+      kAUProp_ParameterList, kAUProp_ParameterInfo,        kAUProp_FastDispatch,
+      kAUProp_SampleRate,    kAUProp_BypassEffect,         kAUProp_FactoryPresets,
+      kAUProp_CurrentPreset, kAUProp_PresentPreset,        kAUProp_TailTime,
+      kAUProp_CocoaUI,       kAUProp_ParameterValueName,   kAUProp_ComponentIdentity};
   const uint8_t choice = in.U8();
   const UInt32 prop = choice < 240 ? kProps[choice % (sizeof kProps / sizeof kProps[0])] : in.U32();
   const UInt32 scope = in.U8() % 4;
@@ -297,9 +297,9 @@ inline void ScheduleParameters(Session& session, ByteReader& in)
     event.value = TakeValue(in);
     event.offset = in.U16();
   }
-  session.Call(kAudioUnitScheduleParametersSelect,
-               {reinterpret_cast<intptr_t>(events.empty() ? nullptr : events.data()),
-                static_cast<intptr_t>(events.size())});
+  session.Call(
+      kAudioUnitScheduleParametersSelect,
+      {reinterpret_cast<intptr_t>(events.empty() ? nullptr : events.data()), static_cast<intptr_t>(events.size())});
 }
 
 // Runs one session over the input. Returns normally unless an invariant fails (then aborts).
@@ -352,7 +352,9 @@ inline void RunEntryFuzzInput(const uint8_t* data, size_t size)
           get(session.Plug(), id % 40, kAUScope_Global, 0, &got);
         break;
       }
-      case 7: session.Call(kAudioUnitResetSelect, {kAUScope_Global, 0}); break;
+      case 7:
+        session.Call(kAudioUnitResetSelect, {kAUScope_Global, 0});
+        break;
       case 8:  // a sample rate, through the property or the stream format
       {
         const uint8_t choice = in.U8();
@@ -362,8 +364,9 @@ inline void RunEntryFuzzInput(const uint8_t* data, size_t size)
         if (valid) ++builds;
         if (choice & 0x80)
         {
-          const AudioStreamBasicDescription format{rate, kAUFormat_LinearPCM, kAUFormatFlags_Float32NonInterleaved, 4,
-                                                   static_cast<UInt32>(1 + (choice & 1)), 32};
+          const AudioStreamBasicDescription format{
+              rate, kAUFormat_LinearPCM, kAUFormatFlags_Float32NonInterleaved, 4, static_cast<UInt32>(1 + (choice & 1)),
+              32};
           session.Set(kAUProp_StreamFormat, format, kAUScope_Output);
         }
         else
@@ -381,8 +384,12 @@ inline void RunEntryFuzzInput(const uint8_t* data, size_t size)
       }
       case 10:
       case 11:
-      case 12: Render(session, in, &budget); break;
-      case 13: SetClassInfo(session, in); break;
+      case 12:
+        Render(session, in, &budget);
+        break;
+      case 13:
+        SetClassInfo(session, in);
+        break;
       case 14:  // a preset by number, through either property
       {
         AUPreset preset{};
@@ -393,10 +400,18 @@ inline void RunEntryFuzzInput(const uint8_t* data, size_t size)
       case 15:
         session.Call(in.U8() & 1 ? kAudioUnitUninitializeSelect : kAudioUnitInitializeSelect, {});
         break;
-      case 16: session.Set<UInt32>(kAUProp_BypassEffect, in.U8() % 3); break;
-      case 17: AnyProperty(session, in, in.U8() & 1); break;
-      case 18: ScheduleParameters(session, in); break;
-      case 19: session.Plug()->MidiLearn(static_cast<int8_t>(in.U8())); break;
+      case 16:
+        session.Set<UInt32>(kAUProp_BypassEffect, in.U8() % 3);
+        break;
+      case 17:
+        AnyProperty(session, in, in.U8() & 1);
+        break;
+      case 18:
+        ScheduleParameters(session, in);
+        break;
+      case 19:
+        session.Plug()->MidiLearn(static_cast<int8_t>(in.U8()));
+        break;
     }
   }
 }

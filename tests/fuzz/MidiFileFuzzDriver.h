@@ -12,7 +12,8 @@
 
 #include "host/MidiFile.h"
 
-namespace midifilefuzz {
+namespace midifilefuzz
+{
 
 inline void Violation(const char* what)
 {
