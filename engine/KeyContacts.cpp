@@ -234,7 +234,9 @@ void Orvax::ProcessKey(int k, IKeyInfo* key)
   GenSet gens;
   for (int c = kContact16; c <= kContactIV; ++c)
     if (sounding & ClosedBit(c)) gens.Add(ContactGenerators(k, c));
+  ToneList tones;
+  PrepareTones(*this, gens, 1, &tones);
   RefreshTapGains(*this);
-  ReadTones(*this, ListOf(gens));
+  ReadTones(*this, &tones);
   AddKeyTones(*this, k, key, DrawbarsOut(*this), mBus);
 }

@@ -88,6 +88,23 @@ bool StepAndSumKeys(Orvax& plug)
   return removed;
 }
 
+// What the sounding keys need from sample to sample, worked out again only when it can change:
+// the generators to read and the tap gains when a message ran (notes, drawbars, All Notes Off,
+// a preset) or a key finished; whether every key is held, with the held taps, also whenever
+// keys were stepped.
+struct SoundingKeys
+{
+  ToneList tones;
+  bool allHeld = false;
+
+  void Renew(Orvax& plug, int framesLeft)
+  {
+    PrepareTones(plug, ActiveGenerators(plug), framesLeft, &tones);
+    RefreshTapGains(plug);
+    allHeld = ListHeldTaps(plug);
+  }
+};
+
 }  // namespace
 
 void Orvax::BeginProcessKeys()
@@ -127,29 +144,19 @@ void Orvax::ProcessDoubleReplacing(double** /*inputs*/, double** outputs, int nF
 
   double* out0 = outputs[0];
   double* out1 = outputs[1];
-  // What the sounding keys need is worked out again only when it can change: the generators to
-  // read and the tap gains after a message (notes, drawbars, All Notes Off) or when a key
-  // finishes; the list of held taps after a message or whenever keys were stepped.
-  ToneList sounding = ActiveGenerators(*this);
-  RefreshTapGains(*this);
-  bool allHeld = ListHeldTaps(*this);
+  SoundingKeys sounding;
+  sounding.Renew(*this, nFrames);
   for (int s = 0; s < nFrames; ++s)
   {
-    if (ExecuteDueMessages(*this, s))
-    {
-      sounding = ActiveGenerators(*this);
-      RefreshTapGains(*this);
-      allHeld = ListHeldTaps(*this);
-    }
+    if (ExecuteDueMessages(*this, s)) sounding.Renew(*this, nFrames - s);
     BeginProcessKeys();
-    ReadTones(*this, sounding);
-    if (allHeld)
+    ReadTones(*this, &sounding.tones);
+    if (sounding.allHeld)
       SumHeldTaps(*this);
+    else if (StepAndSumKeys(*this))
+      sounding.Renew(*this, nFrames - s);
     else
-    {
-      if (StepAndSumKeys(*this)) sounding = ActiveGenerators(*this);
-      allHeld = ListHeldTaps(*this);
-    }
+      sounding.allHeld = ListHeldTaps(*this);
     EndProcessKeys(&out0[s]);
     out1[s] = out0[s];
     IncPhase();

@@ -25,19 +25,6 @@ struct ContactGeneratorTable
 
 constexpr ContactGeneratorTable kContactGenerators;
 
-// The semitone of each generator, g mod 12.
-struct GeneratorSemitones
-{
-  uint8_t mOf[kNumGenerators];
-
-  constexpr GeneratorSemitones() : mOf()
-  {
-    for (int g = 0; g < kNumGenerators; ++g) mOf[g] = static_cast<uint8_t>(g % kNumSemitones);
-  }
-};
-
-constexpr GeneratorSemitones kSemitoneOf;
-
 // A generator's phase in periods is x = mPhase[s] x mFreq[g]; its read needs x - floor(x). The
 // phases start at 0 and only grow. While all of them lie in [+0, kFastPhaseLimit), x is below
 // 2^31 for any generator below 65536 Hz, and for such x truncation to int is floor: the same
@@ -45,27 +32,60 @@ constexpr GeneratorSemitones kSemitoneOf;
 // playing without an idle block, which wraps the phases.)
 constexpr double kFastPhaseLimit = 2147483648.0 / 65536.0;
 
-// As unsigned integers the bit patterns of +0.0 up to the limit are the limit's and smaller;
-// those of negative numbers and NaN are larger.
-bool PhasesInFastRange(const Orvax& plug)
+// Whether every phase stays in the fast range for the next `frames` samples: each advances by at
+// most its increment times the vibrato ratio per sample, and that ratio stays below 2 (the
+// vibrato is at most 35 cents deep).
+bool PhasesStayFast(const Orvax& plug, int frames)
 {
-  uint64_t limit;
-  std::memcpy(&limit, &kFastPhaseLimit, sizeof limit);
-  bool inRange = true;
+  double largestStep = 0.0;
   for (int s = 0; s < kNumSemitones; ++s)
   {
-    uint64_t bits;
-    std::memcpy(&bits, &plug.mPhase[s], sizeof bits);
-    inRange &= bits < limit;
+    if (!(plug.mPhaseInc[s] >= 0.0)) return false;
+    largestStep = std::fmax(largestStep, plug.mPhaseInc[s]);
   }
-  return inRange;
+  const double margin = frames * largestStep * 2.0;
+  for (int s = 0; s < kNumSemitones; ++s)
+    if (std::signbit(plug.mPhase[s]) || !(plug.mPhase[s] + margin < kFastPhaseLimit)) return false;
+  return true;
 }
 
-template <bool kFast>
-inline double Fraction(double x)
+// Two reads at a time: the same operations as one read, lane by lane.
+typedef double Double2 __attribute__((vector_size(16)));
+typedef int32_t Int2 __attribute__((vector_size(8)));
+
+// The read position of every listed generator: the nearest sample of the period, which may be
+// the guard sample equal to the first, with the index arithmetic of a tap.
+void FindReadPositions(const Orvax& plug, ToneList* list)
 {
-  if (kFast) return x - static_cast<double>(static_cast<int32_t>(x));
-  return x - std::floor(x);
+  const int count = list->mCount;
+  if (!list->mFastPhases)
+  {
+    for (int n = 0; n < count; ++n)
+    {
+      const double x = plug.mPhase[list->mSemitone[n]] * list->mFreq[n];
+      list->mIndex[n] = static_cast<int>((x - std::floor(x)) * list->mLen[n] + 0.5);
+    }
+    return;
+  }
+  int n = 0;
+  for (; n + 2 <= count; n += 2)
+  {
+    const Double2 phase = {plug.mPhase[list->mSemitone[n]], plug.mPhase[list->mSemitone[n + 1]]};
+    Double2 freq, len;
+    std::memcpy(&freq, &list->mFreq[n], sizeof freq);
+    std::memcpy(&len, &list->mLen[n], sizeof len);
+    const Double2 x = phase * freq;
+    const Double2 whole = __builtin_convertvector(__builtin_convertvector(x, Int2), Double2);
+    const Int2 index = __builtin_convertvector((x - whole) * len + 0.5, Int2);
+    list->mIndex[n] = index[0];
+    list->mIndex[n + 1] = index[1];
+  }
+  if (n < count)
+  {
+    const double x = plug.mPhase[list->mSemitone[n]] * list->mFreq[n];
+    const double whole = static_cast<double>(static_cast<int32_t>(x));
+    list->mIndex[n] = static_cast<int>((x - whole) * list->mLen[n] + 0.5);
+  }
 }
 
 // One tap's gain for generator g at load `load` (taps of it counted now).
@@ -74,38 +94,11 @@ inline double GainAt(int g, unsigned int load)
   return load < 8 ? Orvax::mBiscuitGain[Orvax::mBiscuit[g]][load] : 0.0;
 }
 
-// One generator's read, with the same index arithmetic as a tap: the nearest sample of the
-// period, which may be the guard sample equal to the first.
-template <bool kFast>
-inline void ReadTone(Orvax& plug, int g)
-{
-  const double x = plug.mPhase[kSemitoneOf.mOf[g]] * Orvax::mFreq[g];
-  const int i = static_cast<int>(Fraction<kFast>(x) * plug.mWaveLen[g] + 0.5);
-  const float tone = plug.mWaveTbl[g][i];
-  plug.mTone[g] = tone;
-  plug.mTapValue[g] = tone * plug.mTapGain[g];
-}
-
-template <bool kFast>
-void ReadTonesOf(Orvax& plug, const ToneList& gens)
-{
-  for (int n = 0; n < gens.mCount; ++n) ReadTone<kFast>(plug, gens.mGen[n]);
-}
-
 }  // namespace
 
 const GenSet& ContactGenerators(int k, int c) { return kContactGenerators.mSet[k][c]; }
 
-ToneList ListOf(const GenSet& gens)
-{
-  ToneList list;
-  for (int w = 0; w < 2; ++w)
-    for (uint64_t bits = gens.mWord[w]; bits != 0; bits &= bits - 1)
-      list.mGen[list.mCount++] = static_cast<uint8_t>(w * 64 + __builtin_ctzll(bits));
-  return list;
-}
-
-ToneList ActiveGenerators(const Orvax& plug)
+GenSet ActiveGenerators(const Orvax& plug)
 {
   const unsigned int drawbarsOut = DrawbarsOut(plug);
   GenSet gens;
@@ -117,15 +110,36 @@ ToneList ActiveGenerators(const Orvax& plug)
     for (int c = 0; c < kNumBuses; ++c)
       if (drawbarsOut & (1u << c)) gens.Add(kContactGenerators.mSet[k][c]);
   }
-  return ListOf(gens);
+  return gens;
 }
 
-void ReadTones(Orvax& plug, const ToneList& gens)
+void PrepareTones(const Orvax& plug, const GenSet& gens, int framesAhead, ToneList* list)
 {
-  if (PhasesInFastRange(plug))
-    ReadTonesOf<true>(plug, gens);
-  else
-    ReadTonesOf<false>(plug, gens);
+  list->mCount = 0;
+  for (int w = 0; w < 2; ++w)
+    for (uint64_t bits = gens.mWord[w]; bits != 0; bits &= bits - 1)
+    {
+      const int g = w * 64 + __builtin_ctzll(bits);
+      const int n = list->mCount++;
+      list->mGen[n] = static_cast<uint8_t>(g);
+      list->mSemitone[n] = static_cast<uint8_t>(g % kNumSemitones);
+      list->mFreq[n] = Orvax::mFreq[g];
+      list->mLen[n] = plug.mWaveLen[g];
+      list->mTable[n] = plug.mWaveTbl[g];
+    }
+  list->mFastPhases = PhasesStayFast(plug, framesAhead);
+}
+
+void ReadTones(Orvax& plug, ToneList* list)
+{
+  FindReadPositions(plug, list);
+  for (int n = 0; n < list->mCount; ++n)
+  {
+    const int g = list->mGen[n];
+    const float tone = list->mTable[n][list->mIndex[n]];
+    plug.mTone[g] = tone;
+    plug.mTapValue[g] = tone * plug.mTapGain[g];
+  }
 }
 
 void RefreshTapGains(Orvax& plug)

@@ -35,24 +35,34 @@ struct GenSet
   }
 };
 
-// The generators a sample reads, each once, in reading order.
+// The generators a sample reads, each once, and what their reads need: gathered when the
+// generators or the tables can have changed (a new block, a message), then read every sample.
 struct ToneList
 {
-  uint8_t mGen[kNumGenerators];
   int mCount = 0;
+  // The phases stay where truncation to int is floor (see PrepareTones) until the next preparing.
+  bool mFastPhases = false;
+  uint8_t mGen[kNumGenerators];
+  uint8_t mSemitone[kNumGenerators];    // g mod 12
+  double mFreq[kNumGenerators];         // Orvax::mFreq[g]
+  double mLen[kNumGenerators];          // mWaveLen[g], the period in table samples
+  const float* mTable[kNumGenerators];  // mWaveTbl[g]
+  int mIndex[kNumGenerators];           // the read positions of the current sample
 };
 
 // The generators that contact c of key k taps (kKeyMap).
 const GenSet& ContactGenerators(int k, int c);
 
-// The generators of a set, in ascending order.
-ToneList ListOf(const GenSet& gens);
-
 // The generators whose taps can sound in this sample: every contact of an active key whose
 // drawbar is out. A contact may close while the keys are stepped, after the tones are read, so
-// the list does not ask which contacts are closed now. It changes only when the active list or
+// the set does not ask which contacts are closed now. It changes only when the active list or
 // a drawbar does.
-ToneList ActiveGenerators(const Orvax& plug);
+GenSet ActiveGenerators(const Orvax& plug);
+
+// Lists the generators of gens in ascending order and gathers what their reads need from the
+// current tables; `framesAhead` is how many samples the list is to serve before it is prepared
+// again (it decides whether the phases stay in the fast range meanwhile).
+void PrepareTones(const Orvax& plug, const GenSet& gens, int framesAhead, ToneList* list);
 
 // Sets every generator's tap gain from its load (mGenLoad may have been changed wholesale, as
 // by All Notes Off); the tap values follow at the next ReadTones.
@@ -61,7 +71,7 @@ void RefreshTapGains(Orvax& plug);
 // Reads the wave-table sample of every listed generator at the current semitone phases (nearest
 // sample, exactly as a tap reads it) into plug.mTone, and its tap value, the sample times
 // plug.mTapGain, into plug.mTapValue.
-void ReadTones(Orvax& plug, const ToneList& gens);
+void ReadTones(Orvax& plug, ToneList* list);
 
 // After mGenLoad[g] has changed: the tap gain and value at the new load.
 void UpdateTapValue(Orvax& plug, int g);

@@ -4,6 +4,7 @@
 // the GUI thread and the render thread, always under the plug-in mutex; never renders.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <mutex>
 
 #include "engine/WaveBuild.h"
@@ -133,7 +134,21 @@ void ApplyTuning(Orvax& plug, int s, double cents)
   // While audio runs the worker rebuilds them, with "QC" on; with it off they keep their
   // tuning until "QC" is switched on. A semitone the worker could not take keeps its old
   // mTuneApplied, so that switching "QC" on later tries again.
-  if (plug.mQC && QueueSemitoneRenewal(plug, s)) plug.mTuneApplied[s] = ratio;
+  if (plug.mQC)
+  {
+    if (QueueSemitoneRenewal(plug, s)) plug.mTuneApplied[s] = ratio;
+    return;
+  }
+  // "QC" off, but builds of this semitone still queued from before: they read the tuning when
+  // they start, so nobody knows which tuning its tables will end up with. Forget the recorded
+  // one, so that switching "QC" on renews the semitone whatever the tuning is by then.
+  std::lock_guard<std::recursive_mutex> guard(plug.mRenewLock);
+  for (int g = s; g < kNumGenerators; g += kNumSemitones)
+    if (plug.mRenewQueued[g])
+    {
+      plug.mTuneApplied[s] = std::numeric_limits<double>::quiet_NaN();
+      break;
+    }
 }
 
 // "QC" switched on renews every semitone whose tables were built for another tuning.

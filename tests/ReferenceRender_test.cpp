@@ -1,10 +1,12 @@
-// The reference render: one scripted session through the built bundle (single notes, chords,
-// all 49 keys, releases and presses during release, vibrato with speed and depth changes,
-// drawbars, volume and swell by controller, a preset, attack and release, a tuning change, All
-// Notes Off, an idle stretch and a host reset), compared bit for bit with the render stored in
-// tests/data/reference_render.txt: one 64-bit hash per chunk of 1024 frames of the float output,
-// so that a change says where the output first differs. Every optimisation of the render path
-// must leave it unchanged.
+// The reference render: one scripted session (single notes, chords, all 49 keys, releases and
+// presses during release, vibrato with speed and depth changes, drawbars, volume and swell by
+// controller, a preset, attack and release, a tuning change, All Notes Off, an idle stretch and
+// a host reset), compared bit for bit with the render stored in tests/data/reference_render.txt:
+// per chunk of 1024 frames one 64-bit hash of the float output of the built bundle, and one of
+// the double samples the engine hands the framework (the same session through the statically
+// linked dispatcher), which also shows differences that the float rounding hides. A failure
+// names the first chunk that differs. Every optimisation of the render path must leave both
+// unchanged.
 //
 // To store a new reference (only when the sound is meant to change):
 //   ORVANTA_WRITE_REFERENCE=tests/data/reference_render.txt orvanta_tests --gtest_filter='ReferenceRender.*'
@@ -22,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "EntryHarness.h"
 #include "host/Host.h"
 #include "shell/OrvaxIds.h"
 
@@ -159,35 +162,85 @@ uint64_t Fnv1a(uint64_t hash, const void* data, size_t size)
 }
 constexpr uint64_t kFnvBasis = 0xcbf29ce484222325ull;
 
-struct Hashes
+// Hashes of a run of frames, one per chunk of kChunkFrames and one over everything.
+class ChunkHasher
 {
-  std::vector<uint64_t> chunks;  // per kChunkFrames frames, left and right interleaved
-  uint64_t total = kFnvBasis;
+public:
+  void Add(const void* frame, size_t size)
+  {
+    mChunk = Fnv1a(mChunk, frame, size);
+    mTotal = Fnv1a(mTotal, frame, size);
+    if (++mFrames % kChunkFrames == 0 || mFrames == kFrames)
+    {
+      mChunks.push_back(mChunk);
+      mChunk = kFnvBasis;
+    }
+  }
+  const std::vector<uint64_t>& Chunks() const { return mChunks; }
+  uint64_t Total() const { return mTotal; }
+
+private:
+  uint64_t mChunk = kFnvBasis, mTotal = kFnvBasis, mFrames = 0;
+  std::vector<uint64_t> mChunks;
 };
 
-// A fresh instance set up so that its tables and every random draw are the same in any process:
+// The engine with its double output hashed on the way to the framework (channel 0; channel 1
+// is the same signal).
+class DoubleHashingOrvax : public Orvax
+{
+public:
+  DoubleHashingOrvax() : Orvax(entrytest::ProbeInfo()) {}
+  void ProcessDoubleReplacing(double** inputs, double** outputs, int nFrames) override
+  {
+    Orvax::ProcessDoubleReplacing(inputs, outputs, nFrames);
+    for (int i = 0; i < nFrames; ++i) mHasher.Add(&outputs[0][i], sizeof(double));
+  }
+  ChunkHasher mHasher;
+};
+
+// The two ways in: the bundle through the host library, the engine through the dispatcher.
+struct BundleUnit
+{
+  orvhost::Instance& instance;
+  OSStatus MidiEvent(uint8_t status, uint8_t data1, uint8_t data2, UInt32 offset)
+  {
+    return instance.MidiEvent(status, data1, data2, offset);
+  }
+  OSStatus SetParameter(UInt32 id, float value) { return instance.SetParameter(id, value); }
+  OSStatus Reset() { return instance.Reset(); }
+  OSStatus Render(UInt32 n, float* left, float* right) { return instance.RenderFast(n, left, right); }
+};
+struct EngineUnit
+{
+  entrytest::Harness& au;
+  OSStatus MidiEvent(uint8_t status, uint8_t data1, uint8_t data2, UInt32 offset)
+  {
+    return au.MidiEvent(status, data1, data2, offset);
+  }
+  OSStatus SetParameter(UInt32 id, float value) { return au.SetParameter(id, value); }
+  OSStatus Reset() { return au.Reset(); }
+  OSStatus Render(UInt32 n, float* left, float* right) { return au.Render(n, left, right, true); }
+};
+
+// A fresh unit set up so that its tables and every random draw are the same in any process:
 // the click table is drawn from the C library generator at the table build, and the generator
 // is reseeded at every reset, so the tables are built twice (the first build at another rate
 // ends with the reseed, the second draws from it).
-std::unique_ptr<orvhost::Instance> OpenDeterministic(const orvhost::Bundle& bundle)
+template <class Unit>
+bool SetUpDeterministic(Unit& unit)
 {
-  OSStatus status = noErr;
-  std::unique_ptr<orvhost::Instance> instance = orvhost::Instance::Open(bundle, &status);
-  if (!instance) return nullptr;
-  if (instance->SetStreamFormat(kRate) != noErr || instance->SetSampleRate(44100.0) != noErr ||
-      instance->SetSampleRate(kRate) != noErr || instance->SetMaxFrames(kBlock) != noErr ||
-      instance->Initialize() != noErr || instance->Reset() != noErr)
-    return nullptr;
-  return instance;
+  return unit.SetStreamFormat(kRate) == noErr && unit.SetSampleRate(44100.0) == noErr &&
+         unit.SetSampleRate(kRate) == noErr && unit.SetMaxFrames(kBlock) == noErr && unit.Initialize() == noErr &&
+         unit.Reset() == noErr;
 }
 
 // Plays the script block by block: host calls before their block, MIDI with its offset in it.
-bool Play(orvhost::Instance& instance, const std::vector<Step>& steps, Hashes* hashes, std::string* why)
+// The float output is hashed into *floats.
+template <class Unit>
+bool Play(Unit unit, const std::vector<Step>& steps, ChunkHasher* floats, std::string* why)
 {
   std::vector<float> left(kBlock), right(kBlock);
-  std::vector<float> chunk;
   size_t next = 0;
-  uint64_t chunkHash = kFnvBasis;
   for (uint64_t start = 0; start < kFrames; start += kBlock)
   {
     for (; next < steps.size() && steps[next].sample < start + kBlock; ++next)
@@ -195,18 +248,18 @@ bool Play(orvhost::Instance& instance, const std::vector<Step>& steps, Hashes* h
       const Step& step = steps[next];
       OSStatus status = noErr;
       if (step.kind == Step::kMidi)
-        status = instance.MidiEvent(step.status, step.data1, step.data2, static_cast<UInt32>(step.sample - start));
+        status = unit.MidiEvent(step.status, step.data1, step.data2, static_cast<UInt32>(step.sample - start));
       else if (step.kind == Step::kParam)
-        status = instance.SetParameter(step.param, step.value);
+        status = unit.SetParameter(step.param, step.value);
       else
-        status = instance.Reset();
+        status = unit.Reset();
       if (status != noErr)
       {
         *why = "a step at sample " + std::to_string(step.sample) + " failed with " + std::to_string(status);
         return false;
       }
     }
-    if (instance.RenderFast(kBlock, left.data(), right.data()) != noErr)
+    if (unit.Render(kBlock, left.data(), right.data()) != noErr)
     {
       *why = "the render at sample " + std::to_string(start) + " failed";
       return false;
@@ -214,14 +267,7 @@ bool Play(orvhost::Instance& instance, const std::vector<Step>& steps, Hashes* h
     for (UInt32 i = 0; i < kBlock; ++i)
     {
       const float frame[2] = {left[i], right[i]};
-      chunkHash = Fnv1a(chunkHash, frame, sizeof frame);
-      hashes->total = Fnv1a(hashes->total, frame, sizeof frame);
-      const uint64_t done = start + i + 1;
-      if (done % kChunkFrames == 0 || done == kFrames)
-      {
-        hashes->chunks.push_back(chunkHash);
-        chunkHash = kFnvBasis;
-      }
+      floats->Add(frame, sizeof frame);
     }
   }
   return true;
@@ -237,18 +283,27 @@ std::string Hex(uint64_t value)
 std::string Header()
 {
   std::ostringstream out;
-  out << "# Orvanta reference render: the scripted session of tests/ReferenceRender_test.cpp through\n"
-      << "# the bundle, FNV-1a 64 of the float output bits (left, right per frame) per chunk.\n"
+  out << "# Orvanta reference render: the scripted session of tests/ReferenceRender_test.cpp. Per chunk\n"
+      << "# of frames: FNV-1a 64 of the bundle's float output (left, right per frame), then of the\n"
+      << "# engine's double output (channel 0).\n"
       << "rate " << static_cast<int>(kRate) << "\nblock " << kBlock << "\nframes " << kFrames << "\nchunk "
       << kChunkFrames << "\n";
   return out.str();
 }
 
+// The parameter lines of a header, without its comments.
+std::string Parameters(const std::string& header) { return header.substr(header.find("rate")); }
+
+struct Render
+{
+  ChunkHasher floats, doubles;
+};
+
 struct Reference
 {
-  std::string header;  // the parameter lines, as Header() writes them
-  uint64_t total = 0;
-  std::vector<uint64_t> chunks;
+  std::string header;  // the lines before the hashes
+  uint64_t floatTotal = 0, doubleTotal = 0;
+  std::vector<uint64_t> floats, doubles;
 };
 
 bool ReadReference(const std::string& path, Reference* ref)
@@ -259,26 +314,35 @@ bool ReadReference(const std::string& path, Reference* ref)
   while (std::getline(in, line))
   {
     std::istringstream words(line);
-    std::string key;
+    std::string key, floatHex, doubleHex;
     words >> key;
     if (key == "total")
     {
-      std::string hex;
-      words >> hex;
-      ref->total = std::strtoull(hex.c_str(), nullptr, 16);
+      words >> floatHex >> doubleHex;
+      ref->floatTotal = std::strtoull(floatHex.c_str(), nullptr, 16);
+      ref->doubleTotal = std::strtoull(doubleHex.c_str(), nullptr, 16);
     }
     else if (key == "c")
     {
       size_t index = 0;
-      std::string hex;
-      words >> index >> hex;
-      if (index != ref->chunks.size()) return false;
-      ref->chunks.push_back(std::strtoull(hex.c_str(), nullptr, 16));
+      words >> index >> floatHex >> doubleHex;
+      if (!words || index != ref->floats.size()) return false;
+      ref->floats.push_back(std::strtoull(floatHex.c_str(), nullptr, 16));
+      ref->doubles.push_back(std::strtoull(doubleHex.c_str(), nullptr, 16));
     }
     else
       ref->header += line + "\n";
   }
-  return true;
+  return ref->header.find("rate") != std::string::npos;
+}
+
+bool WriteReference(const std::string& path, const Render& render)
+{
+  std::ofstream out(path);
+  out << Header() << "total " << Hex(render.floats.Total()) << " " << Hex(render.doubles.Total()) << "\n";
+  for (size_t i = 0; i < render.floats.Chunks().size(); ++i)
+    out << "c " << i << " " << Hex(render.floats.Chunks()[i]) << " " << Hex(render.doubles.Chunks()[i]) << "\n";
+  return out.good();
 }
 
 std::string ReferencePath()
@@ -286,36 +350,93 @@ std::string ReferencePath()
   return (std::filesystem::path(__FILE__).parent_path() / "data" / "reference_render.txt").string();
 }
 
-TEST(ReferenceRender, ScriptedSessionRendersTheStoredBits)
+// The first chunk in which two hash lists differ, as a message; empty when they agree.
+std::string FirstDifference(const std::vector<uint64_t>& rendered, const std::vector<uint64_t>& stored)
+{
+  if (rendered.size() != stored.size())
+    return std::to_string(rendered.size()) + " chunks rendered, " + std::to_string(stored.size()) + " stored";
+  for (size_t i = 0; i < rendered.size(); ++i)
+    if (rendered[i] != stored[i])
+    {
+      std::ostringstream out;
+      out << "the output first differs in chunk " << i << ", frames " << i * kChunkFrames << " to "
+          << (i + 1) * kChunkFrames - 1 << " (from " << static_cast<double>(i * kChunkFrames) / kRate << " s)";
+      return out.str();
+    }
+  return "";
+}
+
+// The session through the bundle (float output) and through the engine (double output).
+// Returns what went wrong, or an empty text.
+std::string RenderBoth(Render* render)
 {
   std::string error;
   std::unique_ptr<orvhost::Bundle> bundle = orvhost::Bundle::Open(orvhost::DefaultBundlePath(), &error);
-  ASSERT_TRUE(bundle) << error;
-  std::unique_ptr<orvhost::Instance> instance = OpenDeterministic(*bundle);
-  ASSERT_TRUE(instance) << "the unit could not be set up";
-  Hashes hashes;
-  ASSERT_TRUE(Play(*instance, ReferenceScript(), &hashes, &error)) << error;
-  ASSERT_EQ(hashes.chunks.size(), (kFrames + kChunkFrames - 1) / kChunkFrames);
+  if (!bundle) return error;
+  std::unique_ptr<orvhost::Instance> instance = orvhost::Instance::Open(*bundle);
+  if (!instance || !SetUpDeterministic(*instance)) return "the bundle's unit could not be set up";
+  if (!Play(BundleUnit{*instance}, ReferenceScript(), &render->floats, &error)) return error;
 
-  if (const char* target = std::getenv("ORVANTA_WRITE_REFERENCE"); target && *target)
+  DoubleHashingOrvax plug;
+  entrytest::Harness au(IPlugAU::IPlugAUEntry, &plug);
+  if (!SetUpDeterministic(au)) return "the engine's unit could not be set up";
+  ChunkHasher engineFloats;
+  if (!Play(EngineUnit{au}, ReferenceScript(), &engineFloats, &error)) return error;
+  render->doubles = plug.mHasher;
+  // The same code behind the same dispatcher: the linked engine gives the bundle's floats.
+  const std::string differ = FirstDifference(engineFloats.Chunks(), render->floats.Chunks());
+  if (!differ.empty()) return "the linked engine and the bundle disagree: " + differ;
+  return "";
+}
+
+// The session is rendered once for all tests here.
+struct Session
+{
+  Render render;
+  std::string error;
+};
+const Session& TheSession()
+{
+  static const Session session = []
   {
-    std::ofstream out(target);
-    out << Header() << "total " << Hex(hashes.total) << "\n";
-    for (size_t i = 0; i < hashes.chunks.size(); ++i) out << "c " << i << " " << Hex(hashes.chunks[i]) << "\n";
-    ASSERT_TRUE(out.good()) << "could not write " << target;
-    GTEST_SKIP() << "wrote the reference to " << target;
+    Session s;
+    s.error = RenderBoth(&s.render);
+    return s;
+  }();
+  return session;
+}
+
+class ReferenceRender : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    const Session& session = TheSession();
+    ASSERT_EQ(session.error, "");
+    mRender = &session.render;
+    if (const char* target = std::getenv("ORVANTA_WRITE_REFERENCE"); target && *target)
+    {
+      ASSERT_TRUE(WriteReference(target, *mRender)) << "could not write " << target;
+      GTEST_SKIP() << "wrote the reference to " << target;
+    }
+    ASSERT_TRUE(ReadReference(ReferencePath(), &mRef)) << "no readable reference at " << ReferencePath();
+    ASSERT_EQ(Parameters(mRef.header), Parameters(Header())) << "the reference was made with other parameters";
   }
 
-  Reference ref;
-  ASSERT_TRUE(ReadReference(ReferencePath(), &ref)) << "no readable reference at " << ReferencePath();
-  ASSERT_EQ(ref.header.substr(ref.header.find("rate")), Header().substr(Header().find("rate")))
-      << "the reference was made with other render parameters";
-  ASSERT_EQ(ref.chunks.size(), hashes.chunks.size());
-  for (size_t i = 0; i < hashes.chunks.size(); ++i)
-    ASSERT_EQ(Hex(hashes.chunks[i]), Hex(ref.chunks[i]))
-        << "the output first differs in frames " << i * kChunkFrames << " to " << (i + 1) * kChunkFrames - 1
-        << " (from " << static_cast<double>(i * kChunkFrames) / kRate << " s)";
-  EXPECT_EQ(Hex(hashes.total), Hex(ref.total));
+  const Render* mRender = nullptr;
+  Reference mRef;
+};
+
+TEST_F(ReferenceRender, BundleGivesTheStoredFloatOutput)
+{
+  EXPECT_EQ(FirstDifference(mRender->floats.Chunks(), mRef.floats), "");
+  EXPECT_EQ(Hex(mRender->floats.Total()), Hex(mRef.floatTotal));
+}
+
+TEST_F(ReferenceRender, EngineGivesTheStoredDoubleOutput)
+{
+  EXPECT_EQ(FirstDifference(mRender->doubles.Chunks(), mRef.doubles), "");
+  EXPECT_EQ(Hex(mRender->doubles.Total()), Hex(mRef.doubleTotal));
 }
 
 }  // namespace
