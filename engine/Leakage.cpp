@@ -13,10 +13,6 @@ namespace
 // The recording starts a third of a second into the generators' free run.
 constexpr double kChatStartTime = 0.3333333333333333;
 
-// The build walks the recording in runs of this many samples, all 84 generators over one run at
-// a time: the run's samples stay in the cache, and each generator's table is read forward.
-constexpr int kRunLength = 1024;
-
 // p - floor(p) for the p >= 0 of this build, where truncation is floor (a call to floor would
 // cost as much as the rest of the inner loop).
 inline double FractionalPart(double p) { return p - static_cast<double>(static_cast<int64_t>(p)); }
@@ -41,8 +37,8 @@ void Orvax::GenChatTbl(float* table)
   }
 
   // Sample i sums the generators in order 0..83, in float, each read at t = 1/3 + i x T (T
-  // accumulated sample by sample). Running the generator loop inside a run of samples keeps
-  // exactly that order of additions for every sample.
+  // accumulated sample by sample). Each generator in turn adds into every sample, so sample i
+  // still receives g = 0..83 in that order, and each generator's table is read forward.
   const wavebuild::AbortTest aborted(mRenewState);
   const double T = mSamplePeriod;
   for (int i = 0; i < len; ++i) table[i] = 0.0f;
