@@ -237,6 +237,6 @@ void Orvax::ProcessKey(int k, IKeyInfo* key)
   ToneList tones;
   PrepareTones(*this, gens, 1, &tones);
   RefreshTapGains(*this);
-  ReadTones(*this, &tones);
+  ReadTones(*this, tones);
   AddKeyTones(*this, k, key, DrawbarsOut(*this), mBus);
 }

@@ -150,7 +150,7 @@ void Orvax::ProcessDoubleReplacing(double** /*inputs*/, double** outputs, int nF
   {
     if (ExecuteDueMessages(*this, s)) sounding.Renew(*this, nFrames - s);
     BeginProcessKeys();
-    ReadTones(*this, &sounding.tones);
+    ReadTones(*this, sounding.tones);
     if (sounding.allHeld)
       SumHeldTaps(*this);
     else if (StepAndSumKeys(*this))

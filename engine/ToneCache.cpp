@@ -25,12 +25,30 @@ struct ContactGeneratorTable
 
 constexpr ContactGeneratorTable kContactGenerators;
 
+// Every tap reads its generator at the generator's own semitone: the semitone of the tap's slot
+// (key k, k + 7 or k + 4, mod 12, as note-on sets mSemi0, mSemi7, mSemi4) is g mod 12. So one
+// read per generator and sample serves all its taps.
+constexpr bool TapsReadTheirGeneratorsSemitone()
+{
+  for (int k = 0; k < kNumKeys; ++k)
+    for (int c = 0; c < kNumBuses; ++c)
+      for (int t = 0; t < kKeyMap[k][c].mCount; ++t)
+      {
+        const KeyTap& tap = kKeyMap[k][c].mTap[t];
+        const int offset = tap.mSlot == kSemi0 ? 0 : tap.mSlot == kSemi7 ? 7 : 4;
+        if ((k + offset) % kNumSemitones != tap.mGen % kNumSemitones) return false;
+      }
+  return true;
+}
+static_assert(TapsReadTheirGeneratorsSemitone(), "a tap reads its generator at another semitone's phase");
+
 // A generator's phase in periods is x = mPhase[s] x mFreq[g]; its read needs x - floor(x). The
 // phases start at 0 and only grow. While all of them lie in [+0, kFastPhaseLimit), x is below
-// 2^31 for any generator below 65536 Hz, and for such x truncation to int is floor: the same
-// double as the library's floor gives, without its general case. (The limit is 9 hours of
+// 2^31 for any generator below kFastFreqLimit, and for such x truncation to int is floor: the
+// same double as the library's floor gives, without its general case. (The limit is 9 hours of
 // playing without an idle block, which wraps the phases.)
-constexpr double kFastPhaseLimit = 2147483648.0 / 65536.0;
+constexpr double kFastFreqLimit = 65536.0;
+constexpr double kFastPhaseLimit = 2147483648.0 / kFastFreqLimit;
 
 // Whether every phase stays in the fast range for the next `frames` samples: each advances by at
 // most its increment times the vibrato ratio per sample, and that ratio stays below 2 (the
@@ -49,43 +67,62 @@ bool PhasesStayFast(const Orvax& plug, int frames)
   return true;
 }
 
+// Up to this many bytes of tables, the lines a sample reads mostly come from the core's own
+// cache and a prefetch only costs time; beyond it (the lower octaves of many keys) most reads
+// would wait for memory. Measured on a core with 2 MB of second-level cache.
+constexpr size_t kCachedTableBytes = 1u << 20;
+
 // Two reads at a time: the same operations as one read, lane by lane.
 typedef double Double2 __attribute__((vector_size(16)));
 typedef int32_t Int2 __attribute__((vector_size(8)));
 
-// The read position of every listed generator: the nearest sample of the period, which may be
-// the guard sample equal to the first, with the index arithmetic of a tap.
-void FindReadPositions(const Orvax& plug, ToneList* list)
+// Entry n's read at table position i: the tone, and its tap value at the current gain.
+template <bool kPrefetch>
+inline void TakeTone(Orvax& plug, const ToneList& list, int n, int i)
 {
-  const int count = list->mCount;
-  if (!list->mFastPhases)
+  const int g = list.mGen[n];
+  const float* table = list.mTable[n];
+  const float tone = table[i];
+  if (kPrefetch)
   {
-    for (int n = 0; n < count; ++n)
-    {
-      const double x = plug.mPhase[list->mSemitone[n]] * list->mFreq[n];
-      list->mIndex[n] = static_cast<int>((x - std::floor(x)) * list->mLen[n] + 0.5);
-    }
-    return;
+    int next = i + list.mStride[n];
+    if (next > list.mPeriod[n]) next -= list.mPeriod[n];
+    __builtin_prefetch(table + next);
   }
+  plug.mTone[g] = tone;
+  plug.mTapValue[g] = tone * plug.mTapGain[g];
+}
+
+// The table position of entry n: the nearest sample of the period, which may be the guard
+// sample equal to the first, with the index arithmetic of a tap (truncation as floor when fast).
+template <bool kFast>
+inline int ReadPosition(const Orvax& plug, const ToneList& list, int n)
+{
+  const double x = plug.mPhase[list.mSemitone[n]] * list.mFreq[n];
+  const double whole = kFast ? static_cast<double>(static_cast<int32_t>(x)) : std::floor(x);
+  return static_cast<int>((x - whole) * list.mLen[n] + 0.5);
+}
+
+// In the fast range two entries at a time, with the same operations lane by lane.
+template <bool kPrefetch>
+void ReadTonesInPairs(Orvax& plug, const ToneList& list)
+{
   int n = 0;
-  for (; n + 2 <= count; n += 2)
+  for (; n + 2 <= list.mCount; n += 2)
   {
-    const Double2 phase = {plug.mPhase[list->mSemitone[n]], plug.mPhase[list->mSemitone[n + 1]]};
+    const Double2 phase = {plug.mPhase[list.mSemitone[n]], plug.mPhase[list.mSemitone[n + 1]]};
     Double2 freq, len;
-    std::memcpy(&freq, &list->mFreq[n], sizeof freq);
-    std::memcpy(&len, &list->mLen[n], sizeof len);
+    std::memcpy(&freq, &list.mFreq[n], sizeof freq);
+    std::memcpy(&len, &list.mLen[n], sizeof len);
     const Double2 x = phase * freq;
     const Double2 whole = __builtin_convertvector(__builtin_convertvector(x, Int2), Double2);
     const Int2 index = __builtin_convertvector((x - whole) * len + 0.5, Int2);
-    list->mIndex[n] = index[0];
-    list->mIndex[n + 1] = index[1];
+    int32_t at[2];
+    std::memcpy(at, &index, sizeof at);
+    TakeTone<kPrefetch>(plug, list, n, at[0]);
+    TakeTone<kPrefetch>(plug, list, n + 1, at[1]);
   }
-  if (n < count)
-  {
-    const double x = plug.mPhase[list->mSemitone[n]] * list->mFreq[n];
-    const double whole = static_cast<double>(static_cast<int32_t>(x));
-    list->mIndex[n] = static_cast<int>((x - whole) * list->mLen[n] + 0.5);
-  }
+  if (n < list.mCount) TakeTone<kPrefetch>(plug, list, n, ReadPosition<true>(plug, list, n));
 }
 
 // One tap's gain for generator g at load `load` (taps of it counted now).
@@ -116,6 +153,8 @@ GenSet ActiveGenerators(const Orvax& plug)
 void PrepareTones(const Orvax& plug, const GenSet& gens, int framesAhead, ToneList* list)
 {
   list->mCount = 0;
+  size_t tableBytes = 0;
+  bool freqsBelowLimit = true;
   for (int w = 0; w < 2; ++w)
     for (uint64_t bits = gens.mWord[w]; bits != 0; bits &= bits - 1)
     {
@@ -126,20 +165,25 @@ void PrepareTones(const Orvax& plug, const GenSet& gens, int framesAhead, ToneLi
       list->mFreq[n] = Orvax::mFreq[g];
       list->mLen[n] = plug.mWaveLen[g];
       list->mTable[n] = plug.mWaveTbl[g];
+      list->mPeriod[n] = plug.mWaveLen[g];
+      // One sample advances the phase by mPhaseInc periods of 1 / mFreq (vibrato aside).
+      const double stride = plug.mPhaseInc[g % kNumSemitones] * Orvax::mFreq[g] * plug.mWaveLen[g];
+      list->mStride[n] = stride >= 0.0 && stride <= plug.mWaveLen[g] ? static_cast<int>(stride) : 0;
+      tableBytes += sizeof(float) * static_cast<size_t>(plug.mWaveLen[g]);
+      freqsBelowLimit &= Orvax::mFreq[g] < kFastFreqLimit;
     }
-  list->mFastPhases = PhasesStayFast(plug, framesAhead);
+  list->mPrefetch = tableBytes > kCachedTableBytes;
+  list->mFastPhases = freqsBelowLimit && PhasesStayFast(plug, framesAhead);
 }
 
-void ReadTones(Orvax& plug, ToneList* list)
+void ReadTones(Orvax& plug, const ToneList& list)
 {
-  FindReadPositions(plug, list);
-  for (int n = 0; n < list->mCount; ++n)
-  {
-    const int g = list->mGen[n];
-    const float tone = list->mTable[n][list->mIndex[n]];
-    plug.mTone[g] = tone;
-    plug.mTapValue[g] = tone * plug.mTapGain[g];
-  }
+  if (list.mFastPhases && list.mPrefetch)
+    ReadTonesInPairs<true>(plug, list);
+  else if (list.mFastPhases)
+    ReadTonesInPairs<false>(plug, list);
+  else
+    for (int n = 0; n < list.mCount; ++n) TakeTone<false>(plug, list, n, ReadPosition<false>(plug, list, n));
 }
 
 void RefreshTapGains(Orvax& plug)
@@ -157,7 +201,10 @@ bool ListHeldTaps(Orvax& plug)
 {
   const int numActive = plug.mNumActiveKeys;
   for (int i = 0; i < numActive; ++i)
-    if (plug.mKeys[plug.mActiveKeys[i]].mState != kKeyHeld) return false;
+  {
+    const int k = plug.mActiveKeys[i];
+    if (k < 0 || k >= kNumKeys || plug.mKeys[k].mState != kKeyHeld) return false;
+  }
 
   const unsigned int drawbarsOut = DrawbarsOut(plug);
   for (int c = 0; c < kNumBuses; ++c) plug.mHeldTapCount[c] = 0;

@@ -42,12 +42,16 @@ struct ToneList
   int mCount = 0;
   // The phases stay where truncation to int is floor (see PrepareTones) until the next preparing.
   bool mFastPhases = false;
+  // The listed tables are too large to stay in a core's cache: each read fetches the line the
+  // next sample will read. (Speed only: a prefetch changes no value.)
+  bool mPrefetch = false;
   uint8_t mGen[kNumGenerators];
   uint8_t mSemitone[kNumGenerators];    // g mod 12
   double mFreq[kNumGenerators];         // Orvax::mFreq[g]
-  double mLen[kNumGenerators];          // mWaveLen[g], the period in table samples
+  double mLen[kNumGenerators];          // mWaveLen[g], the period in table samples, for the index
   const float* mTable[kNumGenerators];  // mWaveTbl[g]
-  int mIndex[kNumGenerators];           // the read positions of the current sample
+  int mPeriod[kNumGenerators];          // mWaveLen[g] again, for wrapping the prefetch position
+  int mStride[kNumGenerators];          // about the table samples from one read to the next
 };
 
 // The generators that contact c of key k taps (kKeyMap).
@@ -71,7 +75,7 @@ void RefreshTapGains(Orvax& plug);
 // Reads the wave-table sample of every listed generator at the current semitone phases (nearest
 // sample, exactly as a tap reads it) into plug.mTone, and its tap value, the sample times
 // plug.mTapGain, into plug.mTapValue.
-void ReadTones(Orvax& plug, ToneList* list);
+void ReadTones(Orvax& plug, const ToneList& list);
 
 // After mGenLoad[g] has changed: the tap gain and value at the new load.
 void UpdateTapValue(Orvax& plug, int g);

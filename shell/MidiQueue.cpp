@@ -139,9 +139,9 @@ int IMidiQueue::Resize(int n)
   for (;;)
   {
     std::unique_lock<std::mutex> lock(mLock);
-    mGrow = n;
     const int pending = mBack - mFront;
     const int target = n > pending ? n : pending;  // a message added meanwhile is never cut off
+    mGrow = target;  // the size asked for is the largest of n and the pending count
     if (target == mCapacity)
     {
       result = mCapacity;

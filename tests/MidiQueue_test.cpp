@@ -170,7 +170,7 @@ TEST(MidiQueue, ResizeNeverCutsOffPendingMessages)
     queue.q.Add(&msg);
   }
   EXPECT_EQ(queue.q.Resize(1024), 1500);  // at least the pending count
-  EXPECT_EQ(queue.q.Grow(), 1024);
+  EXPECT_EQ(queue.q.Grow(), 1500);        // the step follows the size taken
   const std::vector<int> taken = TakeAll(queue.q, 0);
   ASSERT_EQ(taken.size(), 1500u);
   for (int i = 0; i < 1500; ++i) EXPECT_EQ(taken[static_cast<size_t>(i)], i);
@@ -201,7 +201,7 @@ TEST(MidiQueue, ResizeSetsCapacityAndStep)
     }
     EXPECT_EQ(queue.q.Resize(c.request), c.capacity);
     EXPECT_EQ(queue.q.Capacity(), c.capacity);
-    EXPECT_EQ(queue.q.Grow(), c.request > IMidiQueue::kMaxCapacity ? IMidiQueue::kMaxCapacity : c.request);
+    EXPECT_EQ(queue.q.Grow(), c.capacity);  // the step is the size the queue took
     EXPECT_EQ(queue.q.Pending(), c.pending);
   }
 }

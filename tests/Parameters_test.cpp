@@ -148,7 +148,7 @@ TEST(Parameters, HostValuesAreClamped)
     Float32 got;
   } cases[] = {
     {kVolumeParam, 100.0f, 24.0f},      {kVolumeParam, std::numeric_limits<Float32>::quiet_NaN(), -36.0f},
-    {kTuneCParam + 5, 900.0f, 50.0f},   {kDrawbar8Param, 4.4f, 4.0f},
+    {kTuneCParam + 5, 900.0f, 50.0f},   {kDrawbar8Param, 4.4f, 4.4f},
     {kChannelParam, -3.0f, 0.0f},       {kSwellParam, std::numeric_limits<Float32>::infinity(), 1.0f},
   };
   for (const auto& c : cases)
@@ -425,11 +425,11 @@ const ClampCase kClampCases[] = {
   {kVolumeParam, kInf, 24.0},      {kVolumeParam, -kInf, -36.0},    {kSwellParam, 1.5, 1.0},
   {kSwellParam, -0.1, 0.0},        {kTuneCParam, 1000.0, 50.0},     {kTuneBParam, -51.0, -50.0},
   {kTuneCParam + 4, kNaN, -50.0},  {kDrawbar16Param, -3.0, 0.0},    {kDrawbar8Param, 9.0, 8.0},
-  {kDrawbar4Param, 3.5, 4.0},      {kDrawbarIVParam, 3.49, 3.0},    {kDrawbarMParam, kNaN, 0.0},
-  {kVibratoParam, 0.5, 1.0},       {kVibratoParam, 0.49, 0.0},      {kVibratoParam, 7.0, 1.0},
+  {kDrawbar4Param, 3.5, 3.5},      {kDrawbarIVParam, 3.49, 3.49},    {kDrawbarMParam, kNaN, 0.0},
+  {kVibratoParam, 0.5, 0.5},       {kVibratoParam, 0.49, 0.49},      {kVibratoParam, 7.0, 1.0},
   {kQCParam, -2.0, 0.0},           {kSpeedParam, 0.0, 5.15},        {kDepthParam, 99.0, 35.0},
   {kAttackParam, -5.0, 0.0},       {kReleaseParam, 1e9, 50.0},      {kChannelParam, 17.0, 16.0},
-  {kChannelParam, -1.0, 0.0},      {kChannelParam, 2.5, 3.0},       {kChannelParam, kNaN, 0.0},
+  {kChannelParam, -1.0, 0.0},      {kChannelParam, 2.5, 2.5},       {kChannelParam, kNaN, 0.0},
 };
 
 TEST(Parameters, StoredValuesAreClampedIntoTheRange)
@@ -443,6 +443,21 @@ TEST(Parameters, StoredValuesAreClampedIntoTheRange)
     EXPECT_EQ(p->Value(), c.stored);
     EXPECT_EQ(p->Constrain(c.raw), c.stored);
   }
+}
+
+// A real value stored in a whole-number parameter is kept; the engine truncates it.
+TEST(Parameters, FractionalWholeNumberValuesAreTruncatedByTheEngine)
+{
+  auto plug = NewInitializedPlug();
+  plug->GetParam(kDrawbar4Param)->Set(3.7);
+  plug->OnParamChange(kDrawbar4Param);
+  EXPECT_EQ(plug->mDrawbarPos[2], 3);
+  plug->GetParam(kChannelParam)->Set(1.7);
+  plug->OnParamChange(kChannelParam);
+  EXPECT_EQ(plug->mMidiCh, 0);
+  plug->GetParam(kVibratoParam)->Set(0.49);
+  plug->OnParamChange(kVibratoParam);
+  EXPECT_FALSE(plug->mVibrato);
 }
 
 struct NormalizedCase

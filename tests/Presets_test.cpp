@@ -279,7 +279,7 @@ TEST(PresetStore, StoredValuesAreClampedOnRestore)
   ASSERT_TRUE(plug.RestorePreset(0));
   EXPECT_EQ(plug.V(0), 0.0);
   EXPECT_EQ(plug.V(1), 1.0);
-  EXPECT_EQ(plug.V(2), 1.0) << "a switch rounds halves up";
+  EXPECT_EQ(plug.V(2), 0.5) << "a stored value is kept, only clamped";
 }
 
 TEST(PresetStore, ShortChunkIsRefusedWholly)

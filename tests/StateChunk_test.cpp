@@ -226,7 +226,7 @@ struct ValueCase
 const ValueCase kValueCases[] = {
   {kVolumeParam, 100.0, 24.0},    {kVolumeParam, kNaN, -36.0},      {kVolumeParam, -kInf, -36.0},
   {kSwellParam, kInf, 1.0},       {kSwellParam, kNaN, 0.0},         {kDrawbar16Param, -3.0, 0.0},
-  {kDrawbarMParam, 3.6, 4.0},     {kDrawbar4Param, kNaN, 0.0},      {kVibratoParam, 0.7, 1.0},
+  {kDrawbarMParam, 3.6, 3.6},     {kDrawbar4Param, kNaN, 0.0},      {kVibratoParam, 0.7, 0.7},
   {kSpeedParam, 0.0, 5.15},       {kDepthParam, 1e308, 35.0},       {kTuneCParam, 73.0, 50.0},
   {kTuneBParam, kNaN, -50.0},     {kAttackParam, -1.0, 0.0},        {kReleaseParam, kNaN, 0.0},
 };

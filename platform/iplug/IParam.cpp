@@ -86,8 +86,6 @@ double IParam::Constrain(double value) const
 {
   if (std::isnan(value) || value < mMin) value = mMin;
   if (value > mMax) value = mMax;
-  if (mType == kTypeInt || mType == kTypeBool) value = std::floor(value + 0.5);
-  if (value > mMax) value = mMax;
   return value;
 }
 
@@ -96,9 +94,13 @@ void IParam::Set(double value)
   mValue.store(Constrain(value), std::memory_order_relaxed);
 }
 
+// A control's position lands on a whole position of an int or bool parameter, halves upward; a
+// real value stored with Set is kept as given (clamped), and its readers truncate it.
 void IParam::SetNormalized(double normalizedValue)
 {
-  mValue.store(Constrain(GetNonNormalized(normalizedValue)), std::memory_order_relaxed);
+  double value = GetNonNormalized(normalizedValue);
+  if (mType == kTypeInt || mType == kTypeBool) value = std::floor(value + 0.5);
+  mValue.store(Constrain(value), std::memory_order_relaxed);
 }
 
 double IParam::GetNonNormalized(double normalizedValue) const

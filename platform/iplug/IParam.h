@@ -30,7 +30,7 @@ public:
   void InitDouble(const char* name, double defaultVal, double minVal, double maxVal, double step,
                   const char* label = "");
 
-  // Stores a real value, clamped; int and bool kinds round to the nearest whole position.
+  // Stores a real value, clamped (NaN as the minimum); readers of int and bool kinds truncate.
   void Set(double value);
   // Stores from 0..1 (clamped; NaN counts as 0); int and bool kinds round, halves up.
   void SetNormalized(double normalizedValue);
