@@ -101,9 +101,11 @@ void IPlugBase::AttachGraphics(IGraphics* graphics)
 void IPlugBase::SetBlockSize(int blockSize)
 {
   if (blockSize <= 0) return;
-  mBlockSize = blockSize;
+  // The buffers first: when growing one fails (it throws and keeps its size), the block size
+  // stays the old one, which every buffer still holds, so no render can write past them.
   for (auto& channel : mOutData) channel.Resize(blockSize);
   mScratch.Resize(blockSize);
+  mBlockSize = blockSize;
 }
 
 void IPlugBase::SetParameterFromGUI(int paramIdx, double normalizedValue)

@@ -283,6 +283,44 @@ TEST_F(AllocSweep, ResetAtNewRate)
   EXPECT_GT(failedBuilds, 0) << "no failing allocation ever failed the table build";
 }
 
+// A larger maximum frame count: the framework's render buffers grow. When that fails, the block
+// size stays what the buffers hold, so a render of the new size is refused and one of the old
+// size still plays; nothing is ever written past a buffer.
+TEST_F(AllocSweep, MaxFramesGrowth)
+{
+  constexpr UInt32 kLargeBlock = 4096;
+  long measured = 0;
+  const auto results = Sweep(
+      [](long failAt, const char** broken)
+      {
+        Unit unit;
+        if (!unit.OpenReady() || unit.Render(1) != 0.0f) return Broken(broken, "setup failed");
+        const OSStatus set = Armed(failAt, [&] { return unit.SetMaxFrames(kLargeBlock); });
+        static float left[kLargeBlock], right[kLargeBlock];
+        AudioBufferList list{};
+        list.mNumberBuffers = 2;
+        list.mBuffers[0] = AudioBuffer{1, kLargeBlock * 4u, left};
+        list.mBuffers[1] = AudioBuffer{1, kLargeBlock * 4u, right};
+        AudioTimeStamp stamp{0.0};
+        UInt32 flags = 0;
+        const OSStatus render = unit.Call(kAudioUnitRenderSelect,
+                                          {reinterpret_cast<intptr_t>(&flags), reinterpret_cast<intptr_t>(&stamp), 0,
+                                           kLargeBlock, reinterpret_cast<intptr_t>(&list)});
+        bool ok = true;
+        if (set == noErr && render != noErr)
+          ok = Broken(broken, "the frame count was taken, but a render of that size is refused");
+        else if (set != noErr && render == noErr)
+          ok = Broken(broken, "the frame count was refused, but a render of that size ran");
+        else if (!unit.Plays())
+          ok = Broken(broken, "the instrument no longer plays");
+        unit.Close();
+        return ok;
+      },
+      &measured);
+  EXPECT_GT(measured, 0) << "growing the render buffers allocates nothing: the sweep covers nothing";
+  ExpectAllRunsClean(results, measured);
+}
+
 // A tuning change before audio has started (the semitone's tables rebuilt at once) and while
 // audio runs with "QC" on (queued for the worker, which the first request starts).
 TEST_F(AllocSweep, TuningChange)
