@@ -11,7 +11,8 @@
 #include "host/Host.h"
 #include "shell/OrvaxIds.h"
 
-namespace {
+namespace
+{
 
 constexpr double kRate = 48000.0;
 constexpr UInt32 kBlock = 256;

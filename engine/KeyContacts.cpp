@@ -1,8 +1,10 @@
 // Key contacts: the scheduling of a key's four contacts on note-on and note-off, the per-sample
-// contact state machine with the generator and bus loads, and the summing of a key's closed
-// contacts into the four buses. Everything here runs on the render thread inside the render
-// call (notes from ProcessMidiReplacing, stepping and summing from the render loop): no
-// allocation, no lock; random draws only through OrvaxRand, the generator Reset reseeds.
+// contact state machine with the generator and bus loads (whose tap gains it keeps current in
+// the tone cache), and ProcessKey, the summing of one key's closed contacts into the four buses
+// (the render loop sums with the same AddKeyTones, engine/ToneCache.h). Everything here runs on
+// the render thread inside the render call (notes from ProcessMidiReplacing, stepping and
+// summing from the render loop): no allocation, no lock; random draws only through OrvaxRand,
+// the generator Reset reseeds.
 //
 // One key's contacts, closing (IV first) and opening (16' first), a = attack step, r = release
 // step, B = random bounce (clicks while closed and bouncing):

@@ -1,7 +1,8 @@
 // The render loop and reset. ProcessDoubleReplacing runs on the host's render thread, once per
 // block, holding the plug-in mutex for the whole block; Reset runs on a host thread. The loop
 // allocates nothing and builds no table; it takes only the MIDI queue's lock (one operation at a
-// time) and tries the renewal lock.
+// time) and tries the renewal lock. Per sample it reads each sounding generator's table once
+// (engine/ToneCache.cpp) and sums the keys from those reads, in the order the contacts give.
 #include <cstring>
 
 #include "engine/Random.h"
@@ -9,7 +10,8 @@
 #include "iplug/IGraphics.h"
 #include "shell/Orvax.h"
 
-namespace {
+namespace
+{
 
 // Every random draw after a reset repeats from reset to reset: the generator is reseeded with
 // the subtype code "519k", first character in the most significant byte.
@@ -144,6 +146,9 @@ void Orvax::ProcessDoubleReplacing(double** /*inputs*/, double** outputs, int nF
 
   double* out0 = outputs[0];
   double* out1 = outputs[1];
+  // Per sample: the due messages, the bus preset, one read of every generator the keys may tap,
+  // the keys stepped and summed in list order (while every key is held, nothing is stepped and
+  // the listed taps are summed straight), the output stage, the phase advance.
   SoundingKeys sounding;
   sounding.Renew(*this, nFrames);
   for (int s = 0; s < nFrames; ++s)

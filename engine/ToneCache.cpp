@@ -67,10 +67,10 @@ bool PhasesStayFast(const Orvax& plug, int frames)
   return true;
 }
 
-// Up to this many bytes of tables, the lines a sample reads mostly come from the core's own
-// cache and a prefetch only costs time; beyond it (the lower octaves of many keys) most reads
-// would wait for memory. Measured on a core with 2 MB of second-level cache.
-constexpr size_t kCachedTableBytes = 1u << 20;
+// Up to this many bytes of tables (a core's second-level cache on the machines measured), the
+// lines a sample reads stay in the core's cache and a prefetch only costs time; beyond it (the
+// lower octaves of many keys: the lowest 20 keys read 3.2 MB) most reads would wait for memory.
+constexpr size_t kCachedTableBytes = 2u << 20;
 
 // Two reads at a time: the same operations as one read, lane by lane.
 typedef double Double2 __attribute__((vector_size(16)));
@@ -124,6 +124,12 @@ void ReadTonesInPairs(Orvax& plug, const ToneList& list)
   }
   if (n < list.mCount) TakeTone<kPrefetch>(plug, list, n, ReadPosition<true>(plug, list, n));
 }
+
+// The no-op entry of mTapValue that pads the held-tap lists.
+constexpr int kNoTap = kNumGenerators;
+static_assert(kNoTap <= UINT8_MAX && kNoTap < sizeof(Orvax::mTapValue) / sizeof(double) &&
+                  (kNumKeys * kMaxContactTaps + 3) / 4 * 4 <= sizeof(Orvax::mHeldTaps[0]),
+              "the padded held-tap lists and their no-op entry fit their arrays");
 
 // One tap's gain for generator g at load `load` (taps of it counted now).
 inline double GainAt(int g, unsigned int load)
@@ -221,6 +227,10 @@ bool ListHeldTaps(Orvax& plug)
         plug.mHeldTaps[c][plug.mHeldTapCount[c]++] = kKeyMap[k][c].mTap[t].mGen;
     }
   }
+  // Padding for SumHeldTaps' groups of four: -0.0 leaves every sum as it is, +0.0 included.
+  plug.mTapValue[kNoTap] = -0.0;
+  for (int c = 0; c < kNumBuses; ++c)
+    while (plug.mHeldTapCount[c] % 4 != 0) plug.mHeldTaps[c][plug.mHeldTapCount[c]++] = kNoTap;
   return true;
 }
 
@@ -232,15 +242,13 @@ void SumHeldTaps(Orvax& plug)
     const uint8_t* gens = plug.mHeldTaps[c];
     const int count = plug.mHeldTapCount[c];
     double sum = plug.mBus[c];
-    int n = 0;
-    for (; n + 4 <= count; n += 4)
+    for (int n = 0; n < count; n += 4)
     {
       sum += value[gens[n]];
       sum += value[gens[n + 1]];
       sum += value[gens[n + 2]];
       sum += value[gens[n + 3]];
     }
-    for (; n < count; ++n) sum += value[gens[n]];
     plug.mBus[c] = sum;
   }
 }

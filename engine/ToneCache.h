@@ -110,7 +110,10 @@ constexpr bool FootContactsTapOneEach()
 static_assert(FootContactsTapOneEach(), "AddKeyTones reads one tap of the 16', 8' and 4' contacts");
 
 // The sounding contacts that bounce and so click, from a key's contact bits.
-inline unsigned int ClickingContacts(unsigned int contacts, unsigned int sounding) { return (contacts >> 4) & sounding; }
+inline unsigned int ClickingContacts(unsigned int contacts, unsigned int sounding)
+{
+  return (contacts >> 4) & sounding;
+}
 
 // The clicks of key k's bouncing, sounding contacts: the click table sample at each contact's
 // position, which moves on by one.

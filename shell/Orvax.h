@@ -214,9 +214,11 @@ public:
   // contacts close and open); and what one tap adds to a bus, the sample times that gain.
   float mTone[kNumGenerators] = {};
   double mTapGain[kNumGenerators] = {};
-  double mTapValue[kNumGenerators] = {};
+  // The entry after the last generator holds -0.0, which adds nothing (x + -0.0 is x).
+  double mTapValue[kNumGenerators + 1] = {};
   // While every active key is held: per bus, the generators of the sounding taps in summing
-  // order (key by key in list order, each contact's taps in map order), and their number.
+  // order (key by key in list order, each contact's taps in map order), padded with the
+  // no-op entry to a multiple of four, and their number.
   uint8_t mHeldTaps[kNumBuses][kNumKeys * 4] = {};
   int mHeldTapCount[kNumBuses] = {};
 };

@@ -50,7 +50,8 @@ public:
   // Every drawbar to the given positions (16', 8', 4', IV, "~", "M").
   void Drawbars(const std::vector<float>& positions)
   {
-    for (size_t d = 0; d < positions.size(); ++d) ASSERT_EQ(mInstance->SetParameter(static_cast<UInt32>(d), positions[d]), noErr);
+    for (size_t d = 0; d < positions.size(); ++d)
+      ASSERT_EQ(mInstance->SetParameter(static_cast<UInt32>(d), positions[d]), noErr);
   }
   void Set(UInt32 param, float value) { ASSERT_EQ(mInstance->SetParameter(param, value), noErr); }
 
@@ -146,17 +147,17 @@ TEST(Playing, HeldNoteSoundsAtItsGeneratorsFrequency)
   struct Case
   {
     int note;
-    int contact;  // the only drawbar out among the four foot and mixture drawbars
+    int contact;   // the only drawbar out among the four foot and mixture drawbars
     double cents;  // tuning of the note's semitone, set before the first render
   };
   const Case cases[] = {
-      {69, kContact8, 0.0},    // A4 at 8': generator 33
-      {69, kContact16, 0.0},   // an octave lower
-      {69, kContact4, 0.0},    // an octave higher
-      {48, kContact8, 0.0},    // the lowest key
-      {96, kContact4, 0.0},    // the top key on a top-octave master
-      {69, kContact8, 30.0},   // A retuned by +30 cents
-      {61, kContact16, -45.0}, // C# retuned by -45 cents
+      {69, kContact8, 0.0},     // A4 at 8': generator 33
+      {69, kContact16, 0.0},    // an octave lower
+      {69, kContact4, 0.0},     // an octave higher
+      {48, kContact8, 0.0},     // the lowest key
+      {96, kContact4, 0.0},     // the top key on a top-octave master
+      {69, kContact8, 30.0},    // A retuned by +30 cents
+      {61, kContact16, -45.0},  // C# retuned by -45 cents
   };
   for (const Case& c : cases)
   {
@@ -216,7 +217,8 @@ TEST(Playing, ChordLevelFollowsVolumeAndSwell)
     float volumeDb, swell;
     double offsetDb;  // expected level change from the default (volume -6 dB, swell 1)
   };
-  const Case cases[] = {{-6.0f, 1.0f, 0.0}, {-18.0f, 1.0f, -12.0}, {6.0f, 1.0f, 12.0}, {-6.0f, 0.5f, 36.0 * std::log10(0.5)}};
+  const Case cases[] = {
+      {-6.0f, 1.0f, 0.0}, {-18.0f, 1.0f, -12.0}, {6.0f, 1.0f, 12.0}, {-6.0f, 0.5f, 36.0 * std::log10(0.5)}};
   double defaultDb = 0.0;
   for (const Case& c : cases)
   {
