@@ -4,6 +4,8 @@
 // hold the lock for that one operation only; it is never held while the plug-in mutex is taken.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <mutex>
 
 #include "iplug/IPlugStructs.h"
@@ -43,10 +45,20 @@ public:
   int Grow() const;
 
 private:
+  // Under the lock: every change of mFront or mBack also stores the pending count here.
+  void PublishPending() { mPendingHint.store(mBack - mFront, std::memory_order_relaxed); }
+  void ForgetHeldOffset() { mHeldValid.store(false, std::memory_order_relaxed); }
+
   mutable std::mutex mLock;
   IMidiMsg* mBuf = nullptr;
   int mCapacity = 0;
   int mGrow = 0;
   int mFront = 0;
   int mBack = 0;
+  // Lets the render thread answer "nothing due" without the lock, once per sample: the pending
+  // count, and the offset of a front message already found not due. Only the consumer moves the
+  // front within a block, and an Add behind a waiting front message leaves it where it is.
+  std::atomic<int> mPendingHint{0};
+  std::atomic<bool> mHeldValid{false};
+  std::atomic<int32_t> mHeldOffset{0};
 };

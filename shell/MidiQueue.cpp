@@ -48,6 +48,8 @@ void IMidiQueue::Setup(int capacity, int grow)
     mGrow = ClampCount(grow);
     mFront = 0;
     mBack = 0;
+    PublishPending();
+    ForgetHeldOffset();
     if (buf)
     {
       mBuf = buf;
@@ -67,6 +69,8 @@ void IMidiQueue::Free()
     mCapacity = 0;
     mFront = 0;
     mBack = 0;
+    PublishPending();
+    ForgetHeldOffset();
   }
   std::free(old);
 }
@@ -100,7 +104,11 @@ void IMidiQueue::Add(const IMidiMsg* msg, Relaxed<bool>* silent)
       if (spare) continue;
       lock.lock();  // out of memory: the message is lost, the instrument still wakes up
     }
-    if (mBack < mCapacity) mBuf[mBack++] = *msg;
+    if (mBack < mCapacity)
+    {
+      mBuf[mBack++] = *msg;
+      PublishPending();
+    }
     if (silent) *silent = false;
     break;
   }
@@ -110,10 +118,20 @@ void IMidiQueue::Add(const IMidiMsg* msg, Relaxed<bool>* silent)
 
 bool IMidiQueue::TakeDue(int s, IMidiMsg* msg)
 {
+  if (mPendingHint.load(std::memory_order_relaxed) == 0) return false;
+  if (mHeldValid.load(std::memory_order_relaxed) && mHeldOffset.load(std::memory_order_relaxed) > s) return false;
   std::lock_guard<std::mutex> lock(mLock);
-  if (mFront >= mBack || mBuf[mFront].mOffset > s) return false;
+  if (mFront >= mBack) return false;
+  if (mBuf[mFront].mOffset > s)
+  {
+    mHeldOffset.store(mBuf[mFront].mOffset, std::memory_order_relaxed);
+    mHeldValid.store(true, std::memory_order_relaxed);
+    return false;
+  }
   if (msg) *msg = mBuf[mFront];
   ++mFront;
+  PublishPending();
+  ForgetHeldOffset();
   return true;
 }
 
@@ -127,6 +145,8 @@ void IMidiQueue::Flush(int n)
     mFront = 0;
   }
   for (int i = 0; i < mBack; ++i) mBuf[i].mOffset = SaturatingSub(mBuf[i].mOffset, n);
+  PublishPending();
+  ForgetHeldOffset();
 }
 
 int IMidiQueue::Resize(int n)
@@ -165,6 +185,8 @@ int IMidiQueue::Resize(int n)
     mCapacity = target;
     mFront = 0;
     mBack = pending;
+    PublishPending();
+    ForgetHeldOffset();
     fresh = nullptr;
     result = mCapacity;
     break;

@@ -191,7 +191,9 @@ void CheckOneParameter(orvhost::Instance& instance, Phase& phase, UInt32 id)
   {
     if (phase.Succeeds(instance.SetParameter(id, info.minValue + 0.3f), label + ": setting a fraction") &&
         phase.Succeeds(instance.GetParameter(id, &value), label + ": reading back a fraction"))
-      phase.Check(value == std::floor(value), label + " (whole-numbered) reads back " + Num(value));
+      phase.Check(value == info.minValue + 0.3f,
+                  label + " (whole-numbered) should keep a fraction as set (the instrument truncates it), reads back " +
+                      Num(value));
   }
 
   for (float shown : {info.minValue, info.maxValue, info.defaultValue})

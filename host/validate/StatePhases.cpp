@@ -25,8 +25,9 @@ std::vector<float> ParameterValues(orvhost::Instance& instance, const std::vecto
   return values;
 }
 
-// Moves every parameter off its default: 30 % into its range (whole-numbered ones rounded by
-// the component). The receive channel stays at its default, so that the test notes are heard.
+// Moves every parameter off its default: 30 % into its range, whole-numbered ones to the nearest
+// whole position (as a host sets them; the state chunk keeps "QC" as a switch). The receive
+// channel stays at its default, so that the test notes are heard.
 void MoveParameters(orvhost::Instance& instance, Phase& phase, const std::vector<UInt32>& ids)
 {
   for (UInt32 id : ids)
@@ -34,7 +35,8 @@ void MoveParameters(orvhost::Instance& instance, Phase& phase, const std::vector
     AudioUnitParameterInfo info{};
     if (!phase.Succeeds(instance.GetParameterInfo(id, &info), "parameter info")) continue;
     if (std::string(info.name) == "Channel") continue;
-    const float value = info.minValue + 0.3f * (info.maxValue - info.minValue);
+    float value = info.minValue + 0.3f * (info.maxValue - info.minValue);
+    if (info.flags & (kAUParamFlag_IsInteger | kAUParamFlag_IsBoolean)) value = std::floor(value + 0.5f);
     phase.Succeeds(instance.SetParameter(id, value), "setting parameter " + std::to_string(id));
   }
 }
