@@ -98,6 +98,7 @@ struct SoundingKeys
 {
   ToneList tones;
   bool allHeld = false;
+  TapValuePairs pairs;  // two samples' tap values while every key is held
 
   void Renew(Orvax& plug, int framesLeft)
   {
@@ -106,6 +107,67 @@ struct SoundingKeys
     allHeld = ListHeldTaps(plug);
   }
 };
+
+// One sample while keys are stepped or a message may follow: the bus preset, the reads, the
+// keys stepped and summed (or the held taps summed), the output stage, the phase advance.
+void RenderSample(Orvax& plug, SoundingKeys& sounding, int s, int nFrames, double* out0, double* out1)
+{
+  plug.BeginProcessKeys();
+  ReadTones(plug, sounding.tones);
+  if (sounding.allHeld)
+    SumHeldTaps(plug);
+  else if (StepAndSumKeys(plug))
+    sounding.Renew(plug, nFrames - s);
+  else
+    sounding.allHeld = ListHeldTaps(plug);
+  plug.EndProcessKeys(&out0[s]);
+  out1[s] = out0[s];
+  plug.IncPhase();
+}
+
+// The output stage of one sample from buses summed apart from mBus.
+void EndSample(Orvax& plug, const double bus[kNumBuses], double* out0, double* out1)
+{
+  for (int c = 0; c < kNumBuses; ++c) plug.mBus[c] = bus[c];
+  plug.EndProcessKeys(out0);
+  *out1 = *out0;
+}
+
+// Samples s and s + 1 while every key is held and keys sound: the two samples' held taps are
+// summed in one pass, which halves the chains of additions a sample waits for. The steps of each
+// sample keep their order; only the output stage of s waits until s + 1 is read, and neither
+// touches the other's state (the output stage reads the buses, gains and filters; the preset,
+// the reads and the phase advance the phases, positions and the leakage). A message due at
+// s + 1 is taken after s's phase advance, as the sample loop would take it, and runs after s's
+// output stage; then s + 1 goes the ordinary way. Returns the samples rendered.
+int RenderHeldPair(Orvax& plug, SoundingKeys& sounding, int s, double* out0, double* out1)
+{
+  double first[kNumBuses], second[kNumBuses];
+  plug.BeginProcessKeys();
+  for (int c = 0; c < kNumBuses; ++c) first[c] = plug.mBus[c];
+  ReadTonesToLane(plug, sounding.tones, 0, &sounding.pairs);
+  plug.IncPhase();
+
+  IMidiMsg msg;
+  if (plug.mMidiQueue.TakeDue(s + 1, &msg))
+  {
+    TakeLaneTapValues(plug, sounding.tones, 0, sounding.pairs);
+    SumHeldTaps(plug);
+    for (int c = 0; c < kNumBuses; ++c) first[c] = plug.mBus[c];
+    EndSample(plug, first, &out0[s], &out1[s]);
+    plug.ProcessMidiReplacing(&msg);
+    return 1;
+  }
+
+  plug.BeginProcessKeys();
+  for (int c = 0; c < kNumBuses; ++c) second[c] = plug.mBus[c];
+  ReadTonesToLane(plug, sounding.tones, 1, &sounding.pairs);
+  plug.IncPhase();
+  SumHeldTapPairs(plug, sounding.pairs, first, second);
+  EndSample(plug, first, &out0[s], &out1[s]);
+  EndSample(plug, second, &out0[s + 1], &out1[s + 1]);
+  return 2;
+}
 
 }  // namespace
 
@@ -151,20 +213,20 @@ void Orvax::ProcessDoubleReplacing(double** /*inputs*/, double** outputs, int nF
   // the listed taps are summed straight), the output stage, the phase advance.
   SoundingKeys sounding;
   sounding.Renew(*this, nFrames);
-  for (int s = 0; s < nFrames; ++s)
+  bool messageRan = false;
+  for (int s = 0; s < nFrames;)
   {
-    if (ExecuteDueMessages(*this, s)) sounding.Renew(*this, nFrames - s);
-    BeginProcessKeys();
-    ReadTones(*this, sounding.tones);
-    if (sounding.allHeld)
-      SumHeldTaps(*this);
-    else if (StepAndSumKeys(*this))
-      sounding.Renew(*this, nFrames - s);
-    else
-      sounding.allHeld = ListHeldTaps(*this);
-    EndProcessKeys(&out0[s]);
-    out1[s] = out0[s];
-    IncPhase();
+    if (ExecuteDueMessages(*this, s) || messageRan) sounding.Renew(*this, nFrames - s);
+    messageRan = false;
+    if (sounding.allHeld && mNumActiveKeys > 0 && s + 1 < nFrames)
+    {
+      const int rendered = RenderHeldPair(*this, sounding, s, out0, out1);
+      messageRan = rendered == 1;
+      s += rendered;
+      continue;
+    }
+    RenderSample(*this, sounding, s, nFrames, out0, out1);
+    ++s;
   }
 
   mMidiQueue.Flush(nFrames);

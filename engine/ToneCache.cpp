@@ -76,11 +76,20 @@ constexpr size_t kCachedTableBytes = 2u << 20;
 typedef double Double2 __attribute__((vector_size(16)));
 typedef int32_t Int2 __attribute__((vector_size(8)));
 
-// Entry n's read at table position i: the tone, and its tap value at the current gain.
-template <bool kPrefetch>
-inline void TakeTone(Orvax& plug, const ToneList& list, int n, int i)
+// Where a read stores its tap values: plug.mTapValue (kStride 1) or one lane of a
+// TapValuePairs (kStride 2, `values` pointing at the lane's first entry).
+template <int kStride>
+struct TapValueSink
 {
-  const int g = list.mGen[n];
+  double* values;
+  void Store(size_t g, double value) const { values[kStride * g] = value; }
+};
+
+// Entry n's read at table position i: the tone, and its tap value at the current gain.
+template <bool kPrefetch, int kStride>
+inline void TakeTone(Orvax& plug, const ToneList& list, int n, int i, TapValueSink<kStride> sink)
+{
+  const size_t g = list.mGen[n];
   const float* table = list.mTable[n];
   const float tone = table[i];
   if (kPrefetch)
@@ -90,7 +99,7 @@ inline void TakeTone(Orvax& plug, const ToneList& list, int n, int i)
     __builtin_prefetch(table + next);
   }
   plug.mTone[g] = tone;
-  plug.mTapValue[g] = tone * plug.mTapGain[g];
+  sink.Store(g, tone * plug.mTapGain[g]);
 }
 
 // The table position of entry n: the nearest sample of the period, which may be the guard
@@ -104,8 +113,8 @@ inline int ReadPosition(const Orvax& plug, const ToneList& list, int n)
 }
 
 // In the fast range two entries at a time, with the same operations lane by lane.
-template <bool kPrefetch>
-void ReadTonesInPairs(Orvax& plug, const ToneList& list)
+template <bool kPrefetch, int kStride>
+void ReadTonesInPairs(Orvax& plug, const ToneList& list, TapValueSink<kStride> sink)
 {
   int n = 0;
   for (; n + 2 <= list.mCount; n += 2)
@@ -119,10 +128,21 @@ void ReadTonesInPairs(Orvax& plug, const ToneList& list)
     const Int2 index = __builtin_convertvector((x - whole) * len + 0.5, Int2);
     int32_t at[2];
     std::memcpy(at, &index, sizeof at);
-    TakeTone<kPrefetch>(plug, list, n, at[0]);
-    TakeTone<kPrefetch>(plug, list, n + 1, at[1]);
+    TakeTone<kPrefetch>(plug, list, n, at[0], sink);
+    TakeTone<kPrefetch>(plug, list, n + 1, at[1], sink);
   }
-  if (n < list.mCount) TakeTone<kPrefetch>(plug, list, n, ReadPosition<true>(plug, list, n));
+  if (n < list.mCount) TakeTone<kPrefetch>(plug, list, n, ReadPosition<true>(plug, list, n), sink);
+}
+
+template <int kStride>
+void ReadTonesTo(Orvax& plug, const ToneList& list, TapValueSink<kStride> sink)
+{
+  if (list.mFastPhases && list.mPrefetch)
+    ReadTonesInPairs<true>(plug, list, sink);
+  else if (list.mFastPhases)
+    ReadTonesInPairs<false>(plug, list, sink);
+  else
+    for (int n = 0; n < list.mCount; ++n) TakeTone<false>(plug, list, n, ReadPosition<false>(plug, list, n), sink);
 }
 
 // The no-op entry of mTapValue that pads the held-tap lists.
@@ -130,6 +150,14 @@ constexpr int kNoTap = kNumGenerators;
 static_assert(kNoTap <= UINT8_MAX && kNoTap < sizeof(Orvax::mTapValue) / sizeof(double) &&
                   (kNumKeys * kMaxContactTaps + 3) / 4 * 4 <= sizeof(Orvax::mHeldTaps[0]),
               "the padded held-tap lists and their no-op entry fit their arrays");
+
+// Generator g's entry of both lanes of a TapValuePairs.
+inline Double2 LoadPair(const double* value, size_t g)
+{
+  Double2 pair;
+  std::memcpy(&pair, &value[2 * g], sizeof pair);
+  return pair;
+}
 
 // One tap's gain for generator g at load `load` (taps of it counted now).
 inline double GainAt(int g, unsigned int load)
@@ -182,14 +210,27 @@ void PrepareTones(const Orvax& plug, const GenSet& gens, int framesAhead, ToneLi
   list->mFastPhases = freqsBelowLimit && PhasesStayFast(plug, framesAhead);
 }
 
-void ReadTones(Orvax& plug, const ToneList& list)
+void ReadTones(Orvax& plug, const ToneList& list) { ReadTonesTo(plug, list, TapValueSink<1>{plug.mTapValue}); }
+
+TapValuePairs::TapValuePairs()
 {
-  if (list.mFastPhases && list.mPrefetch)
-    ReadTonesInPairs<true>(plug, list);
-  else if (list.mFastPhases)
-    ReadTonesInPairs<false>(plug, list);
-  else
-    for (int n = 0; n < list.mCount; ++n) TakeTone<false>(plug, list, n, ReadPosition<false>(plug, list, n));
+  for (double& value : mValue) value = 0.0;
+  mValue[2 * kNoTap] = -0.0;
+  mValue[2 * kNoTap + 1] = -0.0;
+}
+
+void ReadTonesToLane(Orvax& plug, const ToneList& list, int lane, TapValuePairs* pairs)
+{
+  ReadTonesTo(plug, list, TapValueSink<2>{pairs->mValue + lane});
+}
+
+void TakeLaneTapValues(Orvax& plug, const ToneList& list, int lane, const TapValuePairs& pairs)
+{
+  for (int n = 0; n < list.mCount; ++n)
+  {
+    const int g = list.mGen[n];
+    plug.mTapValue[g] = pairs.mValue[2 * g + lane];
+  }
 }
 
 void RefreshTapGains(Orvax& plug)
@@ -250,5 +291,25 @@ void SumHeldTaps(Orvax& plug)
       sum += value[gens[n + 3]];
     }
     plug.mBus[c] = sum;
+  }
+}
+
+void SumHeldTapPairs(const Orvax& plug, const TapValuePairs& pairs, double first[kNumBuses], double second[kNumBuses])
+{
+  const double* value = pairs.mValue;
+  for (int c = 0; c < kNumBuses; ++c)
+  {
+    const uint8_t* gens = plug.mHeldTaps[c];
+    const int count = plug.mHeldTapCount[c];
+    Double2 sum = {first[c], second[c]};
+    for (int n = 0; n < count; n += 4)
+    {
+      sum += LoadPair(value, gens[n]);
+      sum += LoadPair(value, gens[n + 1]);
+      sum += LoadPair(value, gens[n + 2]);
+      sum += LoadPair(value, gens[n + 3]);
+    }
+    first[c] = sum[0];
+    second[c] = sum[1];
   }
 }

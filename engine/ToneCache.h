@@ -90,6 +90,28 @@ bool ListHeldTaps(Orvax& plug);
 // summing each held key in turn.
 void SumHeldTaps(Orvax& plug);
 
+// The tap values of two consecutive samples side by side, generator g's at [2g] (lane 0, the
+// earlier sample) and [2g + 1] (lane 1), so that the held taps of both are summed in one pass
+// (SumHeldTapPairs): each lane takes its own sample's additions in the same order. The no-op
+// entry after the last generator holds -0.0 in both lanes. Lives on the render loop's stack.
+struct TapValuePairs
+{
+  double mValue[2 * (kNumGenerators + 1)];
+
+  TapValuePairs();
+};
+
+// ReadTones for one lane: the same reads; plug.mTone takes the tones, the lane the tap values.
+void ReadTonesToLane(Orvax& plug, const ToneList& list, int lane, TapValuePairs* pairs);
+
+// Copies a lane's tap values of the listed generators into plug.mTapValue, as ReadTones would
+// have left them.
+void TakeLaneTapValues(Orvax& plug, const ToneList& list, int lane, const TapValuePairs& pairs);
+
+// SumHeldTaps for two samples at once: `first` and `second` are the two samples' buses, preset,
+// and take the listed taps of lanes 0 and 1.
+void SumHeldTapPairs(const Orvax& plug, const TapValuePairs& pairs, double first[kNumBuses], double second[kNumBuses]);
+
 // Bit c set: the drawbar of bus c is out (a bus whose drawbar is in takes nothing).
 inline unsigned int DrawbarsOut(const Orvax& plug)
 {
