@@ -5,13 +5,12 @@
 // The benchmark thread plays the host (parameter changes) and the render thread; the worker is
 // the instrument's own. bench/README.md relates the figures.
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 #include <chrono>
 #include <memory>
 #include <thread>
 #include <vector>
-
-#include <time.h>
 
 #include "iplug/IPlugAU.h"
 #include "shell/Orvax.h"

@@ -134,8 +134,7 @@ bool ReadRegistration(const std::string& plist, Registration* registration, std:
 
 std::unique_ptr<Bundle> Bundle::Open(const std::string& path, std::string* error)
 {
-  auto refuse = [error](const std::string& message)
-  {
+  auto refuse = [error](const std::string& message) {
     SetError(error, message);
     return std::unique_ptr<Bundle>();
   };

@@ -11,7 +11,8 @@
 
 #include "au/AUComponent.h"
 
-namespace orvhost {
+namespace orvhost
+{
 
 // The component registration that ships in the bundle's Info.plist.
 struct Registration
@@ -19,7 +20,7 @@ struct Registration
   std::string bundleID;
   std::string executable;
   uint32_t type = 0, subtype = 0, manufacturer = 0;  // four-character codes
-  std::string name;                                   // "Maker: Name"
+  std::string name;                                  // "Maker: Name"
   uint32_t version = 0;
   std::string factoryFunction;
   std::string viewFactoryFunction;
@@ -92,8 +93,8 @@ public:
   OSStatus GetParameterList(std::vector<UInt32>* ids);
 
   OSStatus GetFactoryPresets(std::vector<std::string>* names);
-  OSStatus SelectPreset(int32_t number);                 // current preset
-  OSStatus SelectPresentPreset(int32_t number);          // present preset
+  OSStatus SelectPreset(int32_t number);         // current preset
+  OSStatus SelectPresentPreset(int32_t number);  // present preset
   OSStatus GetPresentPreset(int32_t* number, std::string* name);
 
   OSStatus GetClassInfo(std::vector<uint8_t>* dictionary);
@@ -152,8 +153,8 @@ struct RenderResult
   double renderCpuSeconds = 0.0;  // spent inside the render calls only
 };
 // With fast set, renders through the fast-dispatch procedure instead of the entry.
-OSStatus RenderEvents(Instance& instance, const std::vector<TimedMidi>& events, uint64_t totalFrames,
-                      UInt32 blockSize, RenderResult* result, bool fast = false);
+OSStatus RenderEvents(Instance& instance, const std::vector<TimedMidi>& events, uint64_t totalFrames, UInt32 blockSize,
+                      RenderResult* result, bool fast = false);
 
 // The same, handing every rendered block to a sink instead of collecting it (for long renders).
 // The sink runs outside the CPU measurement; returning false stops the render with
@@ -163,7 +164,7 @@ enum : OSStatus
   kHostErr_SinkFailed = -2001
 };
 using BlockSink = std::function<bool(const float* left, const float* right, UInt32 nFrames)>;
-OSStatus StreamEvents(Instance& instance, const std::vector<TimedMidi>& events, uint64_t totalFrames,
-                      UInt32 blockSize, const BlockSink& sink, double* renderCpuSeconds, bool fast = false);
+OSStatus StreamEvents(Instance& instance, const std::vector<TimedMidi>& events, uint64_t totalFrames, UInt32 blockSize,
+                      const BlockSink& sink, double* renderCpuSeconds, bool fast = false);
 
 }  // namespace orvhost

@@ -312,8 +312,7 @@ void* Instance::OpenCocoaView(std::string* description, unsigned* interfaceVersi
 
 bool CheckRegistration(const Bundle& bundle, Instance& instance, std::string* why)
 {
-  auto disagree = [why](const std::string& message)
-  {
+  auto disagree = [why](const std::string& message) {
     if (why) *why = message;
     return false;
   };

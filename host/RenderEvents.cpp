@@ -61,8 +61,7 @@ OSStatus RenderEvents(Instance& instance, const std::vector<TimedMidi>& events, 
   result->right.clear();
   result->left.reserve(totalFrames);
   result->right.reserve(totalFrames);
-  auto collect = [result](const float* left, const float* right, UInt32 nFrames)
-  {
+  auto collect = [result](const float* left, const float* right, UInt32 nFrames) {
     result->left.insert(result->left.end(), left, left + nFrames);
     result->right.insert(result->right.end(), right, right + nFrames);
     return true;

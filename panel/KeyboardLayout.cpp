@@ -3,5 +3,5 @@
 #include "shell/Orvax.h"
 
 const int Orvax::mKeyCoords[kNumSemitones] = {
-  0, 13, 23, 39, 46, 69, 82, 92, 107, 115, 131, 138  // C C# D D# E F F# G G# A A# B
+    0, 13, 23, 39, 46, 69, 82, 92, 107, 115, 131, 138  // C C# D D# E F F# G G# A A# B
 };

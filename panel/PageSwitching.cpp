@@ -10,9 +10,6 @@ void Orvax::HideSettingsControls(bool /*hide*/)
   MidiLearn(-1);
 }
 
-void Orvax::HideSettings(bool hide)
-{
-  HideSettingsControls(hide);
-}
+void Orvax::HideSettings(bool hide) { HideSettingsControls(hide); }
 
 void Orvax::HideAbout(bool /*hide*/) {}

@@ -161,7 +161,7 @@ int IMidiQueue::Resize(int n)
     std::unique_lock<std::mutex> lock(mLock);
     const int pending = mBack - mFront;
     const int target = n > pending ? n : pending;  // a message added meanwhile is never cut off
-    mGrow = target;  // the size asked for is the largest of n and the pending count
+    mGrow = target;                                // the size asked for is the largest of n and the pending count
     if (target == mCapacity)
     {
       result = mCapacity;

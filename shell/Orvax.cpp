@@ -6,16 +6,17 @@
 #include <cstdlib>
 
 #include "iplug/IGraphics.h"
-#include "shell/OrvaxIdentity.h"
 #include "panel/Panel.h"
+#include "shell/OrvaxIdentity.h"
 
-namespace {
+namespace
+{
 constexpr int kMidiQueueStart = 1024;
 }
 
 Orvax::Orvax(IPlugInstanceInfo info)
-  : IPlugAU(info, kNumParams, kChannelIO, kNumPresets, kEffectName, kProductName, kMfrName, kVendorVersion,
-            kUniqueID, kMfrID, kLatency, kDoesMidi, kDoesChunks, kIsInstrument)
+    : IPlugAU(info, kNumParams, kChannelIO, kNumPresets, kEffectName, kProductName, kMfrName, kVendorVersion, kUniqueID,
+              kMfrID, kLatency, kDoesMidi, kDoesChunks, kIsInstrument)
 {
   for (int s = 0; s < kNumSemitones; ++s)
   {

@@ -5,10 +5,10 @@ enum
 {
   kNumGenerators = 84,  // 7 octaves x 12 semitones; 72..83 the top-octave masters
   kNumSemitones = 12,
-  kNumKeys = 49,        // MIDI notes 48..96
+  kNumKeys = 49,  // MIDI notes 48..96
   kLowestNote = 48,
-  kNumBuses = 4,        // contact buses 16', 8', 4', IV
-  kNumDrawbars = 6,     // 16', 8', 4', IV, "~", "M"
+  kNumBuses = 4,     // contact buses 16', 8', 4', IV
+  kNumDrawbars = 6,  // 16', 8', 4', IV, "~", "M"
   kNumDrawbarPositions = 9,
   kNumMidiMapEntries = 14,
   kNumLearnableEntries = 13,

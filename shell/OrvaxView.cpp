@@ -4,11 +4,9 @@
 #include "iplug/IPlugBase.h"
 #include "shell/OrvaxIdentity.h"
 
-namespace {
-AUCocoaUIBase* AllocOrvaxView()
+namespace
 {
-  return (new Orvax_View)->init();
-}
+AUCocoaUIBase* AllocOrvaxView() { return (new Orvax_View)->init(); }
 const bool gRegistered = AUCocoaRegisterClass(kViewClassName, AllocOrvaxView);
 }  // namespace
 
@@ -26,7 +24,4 @@ void* Orvax_View::uiViewForAudioUnit(AudioUnit audioUnit, int /*width*/, int /*h
   return mPlug->GetGUI()->OpenWindow(nullptr);
 }
 
-const char* Orvax_View::description()
-{
-  return kViewDescription;
-}
+const char* Orvax_View::description() { return kViewDescription; }

@@ -10,15 +10,15 @@
 
 struct ParamSpec
 {
-  int index;                 // position in the plug-in's parameter list
-  const char* name;          // the name hosts and the panel show
-  IParam::EParamType kind;   // kTypeBool, kTypeInt or kTypeDouble
+  int index;                // position in the plug-in's parameter list
+  const char* name;         // the name hosts and the panel show
+  IParam::EParamType kind;  // kTypeBool, kTypeInt or kTypeDouble
   double initial;
   double minimum;
   double maximum;
-  double step;               // 1 for the int and bool kinds
-  const char* unit;          // unit label, "" for none
-  const char* zeroText;      // display text of the value 0, or null
+  double step;           // 1 for the int and bool kinds
+  const char* unit;      // unit label, "" for none
+  const char* zeroText;  // display text of the value 0, or null
 };
 
 // clang-format off
@@ -58,11 +58,11 @@ inline constexpr ParamSpec kParamTable[kNumParams] = {
 // initial output gain is set right after Volume (kGainNowAfter): the order the instrument has
 // always declared them in, kept so that construction is reproducible step by step.
 inline constexpr int kParamDeclareOrder[kNumParams] = {
-  kDrawbar16Param, kDrawbar8Param, kDrawbar4Param, kDrawbarIVParam, kDrawbarTildeParam, kDrawbarMParam,
-  kVibratoParam,   kSpeedParam,    kDepthParam,    kSwellParam,     kVolumeParam,
-  kTuneCParam + 0, kTuneCParam + 1, kTuneCParam + 2, kTuneCParam + 3, kTuneCParam + 4,  kTuneCParam + 5,
-  kTuneCParam + 6, kTuneCParam + 7, kTuneCParam + 8, kTuneCParam + 9, kTuneCParam + 10, kTuneCParam + 11,
-  kQCParam,        kAttackParam,   kReleaseParam,  kChannelParam};
+    kDrawbar16Param, kDrawbar8Param,  kDrawbar4Param,  kDrawbarIVParam,  kDrawbarTildeParam, kDrawbarMParam,
+    kVibratoParam,   kSpeedParam,     kDepthParam,     kSwellParam,      kVolumeParam,       kTuneCParam + 0,
+    kTuneCParam + 1, kTuneCParam + 2, kTuneCParam + 3, kTuneCParam + 4,  kTuneCParam + 5,    kTuneCParam + 6,
+    kTuneCParam + 7, kTuneCParam + 8, kTuneCParam + 9, kTuneCParam + 10, kTuneCParam + 11,   kQCParam,
+    kAttackParam,    kReleaseParam,   kChannelParam};
 inline constexpr int kGainNowAfter = kVolumeParam;
 
 // The index of the parameter with this name, or -1.
@@ -74,7 +74,8 @@ inline int FindParam(const char* name)
   return -1;
 }
 
-namespace param_table_check {
+namespace param_table_check
+{
 constexpr bool RowsInIndexOrder()
 {
   for (int i = 0; i < kNumParams; ++i)

@@ -12,10 +12,11 @@
 #include "shell/ParamTable.h"
 
 // Gain of drawbar positions 0 (pushed in) to 8 (fully out).
-const double Orvax::mDrawbar[kNumDrawbarPositions] = {
-  0.0, 0.05109424, 0.06775344, 0.11869587, 0.19510953, 0.30718288, 0.47529292, 0.71472236, 1.0};
+const double Orvax::mDrawbar[kNumDrawbarPositions] = {0.0,        0.05109424, 0.06775344, 0.11869587, 0.19510953,
+                                                      0.30718288, 0.47529292, 0.71472236, 1.0};
 
-namespace {
+namespace
+{
 
 // The controller bytes of a 7-bit (fine byte 255) or 14-bit controller that stand for the
 // normalised value n, so that the next controller message continues from it.
@@ -104,7 +105,8 @@ void Orvax::CalcOutGain()
   if (mSilent) mGainNow = mOutGain;
 }
 
-namespace {
+namespace
+{
 
 // The tuning of semitone s from its parameter value in cents (see OnParamChange).
 void ApplyTuning(Orvax& plug, int s, double cents)

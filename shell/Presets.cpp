@@ -2,7 +2,8 @@
 // constructor, right after the parameters, on the thread that opens the component.
 #include "shell/Orvax.h"
 
-namespace {
+namespace
+{
 
 constexpr int kNumRegistrations = kNumPresets - 1;
 
@@ -36,10 +37,7 @@ constexpr bool AllRegistrationNamesValid()
 }
 static_assert(AllRegistrationNamesValid(), "a registration is six drawbar digits 0..8, \"dddd dd\"");
 
-int DrawbarDigit(const char* name, int drawbar)
-{
-  return name[kDigitPos[drawbar]] - '0';
-}
+int DrawbarDigit(const char* name, int drawbar) { return name[kDigitPos[drawbar]] - '0'; }
 
 }  // namespace
 
@@ -47,7 +45,7 @@ void Orvax::MakePresets()
 {
   MakeDefaultPreset(nullptr, 1);
   for (const char* name : kRegistrations)
-    MakePresetFromNamedParams(name, kNumDrawbars,                                          //
+    MakePresetFromNamedParams(name, kNumDrawbars,  //
                               kDrawbar16Param, DrawbarDigit(name, 0), kDrawbar8Param, DrawbarDigit(name, 1),
                               kDrawbar4Param, DrawbarDigit(name, 2), kDrawbarIVParam, DrawbarDigit(name, 3),
                               kDrawbarTildeParam, DrawbarDigit(name, 4), kDrawbarMParam, DrawbarDigit(name, 5));

@@ -14,24 +14,25 @@
 #include "iplug/IGraphics.h"
 #include "shell/Orvax.h"
 
-namespace {
+namespace
+{
 
 enum
 {
   kSettingsOpenFlag = 2,
-  kChunkParamsEnd = 205,      // the shortest chunk accepted ends here
+  kChunkParamsEnd = 205,  // the shortest chunk accepted ends here
   kChunkMapBytes = kNumLearnableEntries,
   kChunkSize = kChunkParamsEnd + kChunkMapBytes + 2
 };
 
 static_assert(kChunkSize == 220, "the state chunk is 220 bytes");
 
-constexpr int kStoredDoubles[] = {kDrawbar16Param, kDrawbar8Param, kDrawbar4Param, kDrawbarIVParam,
-                                  kDrawbarTildeParam, kDrawbarMParam, kVibratoParam, kSpeedParam, kDepthParam,
-                                  kVolumeParam, kSwellParam, kTuneCParam + 0, kTuneCParam + 1, kTuneCParam + 2,
-                                  kTuneCParam + 3, kTuneCParam + 4, kTuneCParam + 5, kTuneCParam + 6,
-                                  kTuneCParam + 7, kTuneCParam + 8, kTuneCParam + 9, kTuneCParam + 10,
-                                  kTuneCParam + 11, kAttackParam, kReleaseParam};
+constexpr int kStoredDoubles[] = {
+    kDrawbar16Param, kDrawbar8Param,   kDrawbar4Param,   kDrawbarIVParam, kDrawbarTildeParam,
+    kDrawbarMParam,  kVibratoParam,    kSpeedParam,      kDepthParam,     kVolumeParam,
+    kSwellParam,     kTuneCParam + 0,  kTuneCParam + 1,  kTuneCParam + 2, kTuneCParam + 3,
+    kTuneCParam + 4, kTuneCParam + 5,  kTuneCParam + 6,  kTuneCParam + 7, kTuneCParam + 8,
+    kTuneCParam + 9, kTuneCParam + 10, kTuneCParam + 11, kAttackParam,    kReleaseParam};
 static_assert(4 + 1 + 8 * static_cast<int>(sizeof(kStoredDoubles) / sizeof(int)) == kChunkParamsEnd,
               "flags, channel and 25 doubles fill the first 205 bytes");
 

@@ -73,8 +73,7 @@ TEST(AUStateDict, SettingAKeyAgainReplacesIt)
 TEST(AUStateDict, MalformedBytesAreRefused)
 {
   const std::vector<uint8_t> good = Sample();
-  auto with = [&](size_t at, uint8_t value)
-  {
+  auto with = [&](size_t at, uint8_t value) {
     std::vector<uint8_t> bytes = good;
     bytes[at] = value;
     return bytes;
@@ -82,8 +81,7 @@ TEST(AUStateDict, MalformedBytesAreRefused)
   std::vector<uint8_t> trailing = good;
   trailing.push_back(0);
   const std::vector<uint8_t> header = {'O', 'V', 'S', 'D', 1, 0, 0, 0};
-  auto entry = [&](std::vector<uint8_t> body)
-  {
+  auto entry = [&](std::vector<uint8_t> body) {
     std::vector<uint8_t> bytes = header;
     bytes.insert(bytes.end(), body.begin(), body.end());
     return bytes;

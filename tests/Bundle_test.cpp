@@ -170,15 +170,13 @@ TEST(Bundle, RefusesWhatIsNotAUsableBundle)
       {"missing directory", [](const TempDir& d) { return d / "nowhere.component"; }, "no such bundle"},
       {"a plain file", [](const TempDir& d) { return d.Write("file.component", "hello"); }, "not a directory"},
       {"a directory without Contents",
-       [](const TempDir& d)
-       {
+       [](const TempDir& d) {
          std::filesystem::create_directories(d / "empty.component");
          return d / "empty.component";
        },
        "no Contents/Info.plist"},
       {"a truncated plist",
-       [](const TempDir& d)
-       {
+       [](const TempDir& d) {
          const std::string plist = MakePlist(PlistFields());
          return MakeBundle(d, plist.substr(0, plist.size() / 2));
        },
@@ -188,16 +186,14 @@ TEST(Bundle, RefusesWhatIsNotAUsableBundle)
        "larger than 1 MiB"},
       {"a plist that is not XML", [](const TempDir& d) { return MakeBundle(d, "\x01\x02garbage"); }, "bad Info.plist"},
       {"no executable entry",
-       [](const TempDir& d)
-       {
+       [](const TempDir& d) {
          std::string plist = MakePlist(PlistFields());
          plist.replace(plist.find("CFBundleExecutable"), 18, "CFBundleExecutablX");
          return MakeBundle(d, plist);
        },
        "missing CFBundleExecutable"},
       {"an executable outside MacOS",
-       [](const TempDir& d)
-       {
+       [](const TempDir& d) {
          PlistFields f;
          f.executable = "../Info.plist";
          return MakeBundle(d, MakePlist(f));
@@ -206,32 +202,28 @@ TEST(Bundle, RefusesWhatIsNotAUsableBundle)
       {"a missing library", [](const TempDir& d) { return MakeBundle(d, MakePlist(PlistFields()), false); },
        "missing library"},
       {"a library that is not one",
-       [](const TempDir& d)
-       {
+       [](const TempDir& d) {
          const std::string path = MakeBundle(d, MakePlist(PlistFields()), false);
          d.Write("X.component/Contents/MacOS/Orvax", "not an ELF file at all");
          return path;
        },
        "cannot load"},
       {"a missing entry symbol",
-       [](const TempDir& d)
-       {
+       [](const TempDir& d) {
          PlistFields f;
          f.factory = "Orvax_NoSuchEntry";
          return MakeBundle(d, MakePlist(f));
        },
        "does not export Orvax_NoSuchEntry"},
       {"a missing view entry symbol",
-       [](const TempDir& d)
-       {
+       [](const TempDir& d) {
          PlistFields f;
          f.viewFactory = "Orvax_NoSuchView";
          return MakeBundle(d, MakePlist(f));
        },
        "does not export Orvax_NoSuchView"},
       {"a bad four-character code",
-       [](const TempDir& d)
-       {
+       [](const TempDir& d) {
          PlistFields f;
          f.subtype = "519";
          return MakeBundle(d, MakePlist(f));
@@ -259,8 +251,7 @@ TEST(Bundle, ReadRegistrationTable)
     std::string plist;
     const char* error;  // null: accepted
   };
-  auto replace = [&good](const std::string& from, const std::string& to)
-  {
+  auto replace = [&good](const std::string& from, const std::string& to) {
     std::string text = good;
     text.replace(text.find(from), from.size(), to);
     return text;

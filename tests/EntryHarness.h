@@ -28,8 +28,7 @@ namespace entrytest
 // unloaded (the view factories it registers live inside it).
 inline orvhost::Bundle* TheBundle()
 {
-  static orvhost::Bundle* bundle = []
-  {
+  static orvhost::Bundle* bundle = [] {
     std::string error;
     return orvhost::Bundle::Open(ORVAX_BUNDLE_DIR, &error).release();
   }();
@@ -179,13 +178,10 @@ struct Harness
 inline bool HeldByCaller(WDL_Mutex* mutex)
 {
   bool taken = false;
-  std::thread(
-      [&]
-      {
-        taken = mutex->TryEnter();
-        if (taken) mutex->Leave();
-      })
-      .join();
+  std::thread([&] {
+    taken = mutex->TryEnter();
+    if (taken) mutex->Leave();
+  }).join();
   return !taken;
 }
 

@@ -109,12 +109,10 @@ TEST(HostContract, InstancesOpenedFromSeveralThreadsShareNoState)
   std::atomic<int> opened{0};
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t)
-    threads.emplace_back(
-        [&, t]
-        {
-          for (int i = 0; i < kPerThread; ++i)
-            if (instances[static_cast<size_t>(t * kPerThread + i)]->Open() == noErr) opened.fetch_add(1);
-        });
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kPerThread; ++i)
+        if (instances[static_cast<size_t>(t * kPerThread + i)]->Open() == noErr) opened.fetch_add(1);
+    });
   for (std::thread& thread : threads) thread.join();
   ASSERT_EQ(opened.load(), kThreads * kPerThread);
 
@@ -334,8 +332,7 @@ TEST(HostContract, ParameterInfoAndValueNames)
     EXPECT_EQ(value, info.defaultValue) << "a fresh instance holds the initial values";
 
     // The text for NaN is the text for the minimum; out-of-range values read as the bounds.
-    auto text = [&](Float32 v)
-    {
+    auto text = [&](Float32 v) {
       AUParameterValueName name{};
       name.paramValue = v;
       UInt32 size = sizeof name;
@@ -558,8 +555,7 @@ TEST(HostContract, RenderNeedsAnInitialisedUnitAndSaneBuffers)
   list.mBuffers[1] = AudioBuffer{1, 64 * 4, right.data()};
   UInt32 flags = 0;
   AudioTimeStamp stamp{0.0};
-  auto render = [&](UInt32 bus, UInt32 frames, AudioBufferList* io)
-  {
+  auto render = [&](UInt32 bus, UInt32 frames, AudioBufferList* io) {
     return au.Call(kAudioUnitRenderSelect, {reinterpret_cast<intptr_t>(&flags), reinterpret_cast<intptr_t>(&stamp), bus,
                                             frames, reinterpret_cast<intptr_t>(io)});
   };
@@ -722,8 +718,7 @@ TEST(HostContract, ForeignOrBrokenClassInfoIsRefusedAndChangesNothing)
   ASSERT_EQ(au.Set(kAUProp_CurrentPreset, preset), noErr);
   ASSERT_EQ(au.SetParameter(kVolumeParam, info.maxValue), noErr);
 
-  auto edited = [&](const char* key, uint32_t number, bool remove)
-  {
+  auto edited = [&](const char* key, uint32_t number, bool remove) {
     AUStateDict source, copy;
     EXPECT_TRUE(source.Decode(good.data(), good.size()));
     for (const char* k : {"version", "type", "subtype", "manufacturer"})

@@ -245,8 +245,7 @@ TEST(MidiQueue, ConcurrentProducersConsumerAndResizeLoseNothing)
   Queue queue(8, 8);  // small, so that producers grow it while the consumer reads
   constexpr int kPerProducer = 8000;
   std::atomic<int> producersDone{0};
-  auto produce = [&](uint8_t status)
-  {
+  auto produce = [&](uint8_t status) {
     for (int i = 0; i < kPerProducer; ++i)
     {
       IMidiMsg msg = Msg(0, i);
@@ -257,11 +256,9 @@ TEST(MidiQueue, ConcurrentProducersConsumerAndResizeLoseNothing)
   };
   std::thread hostThread(produce, 0x09);
   std::thread guiThread(produce, 0x08);
-  std::thread resizer(
-      [&]
-      {
-        for (int i = 0; producersDone.load() < 2; ++i) queue.q.Resize(i % 2 ? 16 : 1024);
-      });
+  std::thread resizer([&] {
+    for (int i = 0; producersDone.load() < 2; ++i) queue.q.Resize(i % 2 ? 16 : 1024);
+  });
 
   int next[2] = {0, 0};
   bool inOrder = true;

@@ -10,7 +10,8 @@
 #include "iplug/IGraphics.h"
 #include "shell/Orvax.h"
 
-namespace param_test {
+namespace param_test
+{
 
 using Values = std::array<double, kNumParams>;
 

@@ -13,7 +13,8 @@
 #include "shell/ParamTable.h"
 #include "tests/ParamTestKit.h"
 
-namespace {
+namespace
+{
 
 using namespace param_test;
 
@@ -32,33 +33,33 @@ struct DeclCase
 };
 
 const DeclCase kDeclCases[] = {
-  {0, "16'", IParam::kTypeInt, 8, 0, 8, 1, "", "8", 0},
-  {1, "8'", IParam::kTypeInt, 8, 0, 8, 1, "", "8", 0},
-  {2, "4'", IParam::kTypeInt, 8, 0, 8, 1, "", "8", 0},
-  {3, "IV", IParam::kTypeInt, 8, 0, 8, 1, "", "8", 0},
-  {4, "~", IParam::kTypeInt, 8, 0, 8, 1, "", "8", 0},
-  {5, "M", IParam::kTypeInt, 8, 0, 8, 1, "", "8", 0},
-  {6, "Vibrato", IParam::kTypeBool, 0, 0, 1, 1, "", "off", 0},
-  {7, "Speed", IParam::kTypeDouble, 6.93, 5.15, 8.7, 0.01, "Hz", "6.93", 2},
-  {8, "Depth", IParam::kTypeDouble, 21.45, 7.9, 35.0, 0.01, "cent", "21.45", 2},
-  {9, "Volume", IParam::kTypeDouble, -6.0, -36.0, 24.0, 0.1, "dB", "-6.0", 1},
-  {10, "Swell", IParam::kTypeDouble, 1.0, 0.0, 1.0, 0.001, "", "1.000", 3},
-  {11, "C", IParam::kTypeDouble, 0, -50, 50, 0.1, "cent", "0.0", 1},
-  {12, "C#", IParam::kTypeDouble, 0, -50, 50, 0.1, "cent", "0.0", 1},
-  {13, "D", IParam::kTypeDouble, 0, -50, 50, 0.1, "cent", "0.0", 1},
-  {14, "D#", IParam::kTypeDouble, 0, -50, 50, 0.1, "cent", "0.0", 1},
-  {15, "E", IParam::kTypeDouble, 0, -50, 50, 0.1, "cent", "0.0", 1},
-  {16, "F", IParam::kTypeDouble, 0, -50, 50, 0.1, "cent", "0.0", 1},
-  {17, "F#", IParam::kTypeDouble, 0, -50, 50, 0.1, "cent", "0.0", 1},
-  {18, "G", IParam::kTypeDouble, 0, -50, 50, 0.1, "cent", "0.0", 1},
-  {19, "G#", IParam::kTypeDouble, 0, -50, 50, 0.1, "cent", "0.0", 1},
-  {20, "A", IParam::kTypeDouble, 0, -50, 50, 0.1, "cent", "0.0", 1},
-  {21, "A#", IParam::kTypeDouble, 0, -50, 50, 0.1, "cent", "0.0", 1},
-  {22, "B", IParam::kTypeDouble, 0, -50, 50, 0.1, "cent", "0.0", 1},
-  {23, "QC", IParam::kTypeBool, 1, 0, 1, 1, "", "on", 0},
-  {24, "Attack", IParam::kTypeDouble, 11.0, 0.0, 50.0, 0.01, "ms", "11.00", 2},
-  {25, "Release", IParam::kTypeDouble, 11.0, 0.0, 50.0, 0.01, "ms", "11.00", 2},
-  {26, "Channel", IParam::kTypeInt, 0, 0, 16, 1, "", "Any", 0},
+    {0, "16'", IParam::kTypeInt, 8, 0, 8, 1, "", "8", 0},
+    {1, "8'", IParam::kTypeInt, 8, 0, 8, 1, "", "8", 0},
+    {2, "4'", IParam::kTypeInt, 8, 0, 8, 1, "", "8", 0},
+    {3, "IV", IParam::kTypeInt, 8, 0, 8, 1, "", "8", 0},
+    {4, "~", IParam::kTypeInt, 8, 0, 8, 1, "", "8", 0},
+    {5, "M", IParam::kTypeInt, 8, 0, 8, 1, "", "8", 0},
+    {6, "Vibrato", IParam::kTypeBool, 0, 0, 1, 1, "", "off", 0},
+    {7, "Speed", IParam::kTypeDouble, 6.93, 5.15, 8.7, 0.01, "Hz", "6.93", 2},
+    {8, "Depth", IParam::kTypeDouble, 21.45, 7.9, 35.0, 0.01, "cent", "21.45", 2},
+    {9, "Volume", IParam::kTypeDouble, -6.0, -36.0, 24.0, 0.1, "dB", "-6.0", 1},
+    {10, "Swell", IParam::kTypeDouble, 1.0, 0.0, 1.0, 0.001, "", "1.000", 3},
+    {11, "C", IParam::kTypeDouble, 0, -50, 50, 0.1, "cent", "0.0", 1},
+    {12, "C#", IParam::kTypeDouble, 0, -50, 50, 0.1, "cent", "0.0", 1},
+    {13, "D", IParam::kTypeDouble, 0, -50, 50, 0.1, "cent", "0.0", 1},
+    {14, "D#", IParam::kTypeDouble, 0, -50, 50, 0.1, "cent", "0.0", 1},
+    {15, "E", IParam::kTypeDouble, 0, -50, 50, 0.1, "cent", "0.0", 1},
+    {16, "F", IParam::kTypeDouble, 0, -50, 50, 0.1, "cent", "0.0", 1},
+    {17, "F#", IParam::kTypeDouble, 0, -50, 50, 0.1, "cent", "0.0", 1},
+    {18, "G", IParam::kTypeDouble, 0, -50, 50, 0.1, "cent", "0.0", 1},
+    {19, "G#", IParam::kTypeDouble, 0, -50, 50, 0.1, "cent", "0.0", 1},
+    {20, "A", IParam::kTypeDouble, 0, -50, 50, 0.1, "cent", "0.0", 1},
+    {21, "A#", IParam::kTypeDouble, 0, -50, 50, 0.1, "cent", "0.0", 1},
+    {22, "B", IParam::kTypeDouble, 0, -50, 50, 0.1, "cent", "0.0", 1},
+    {23, "QC", IParam::kTypeBool, 1, 0, 1, 1, "", "on", 0},
+    {24, "Attack", IParam::kTypeDouble, 11.0, 0.0, 50.0, 0.01, "ms", "11.00", 2},
+    {25, "Release", IParam::kTypeDouble, 11.0, 0.0, 50.0, 0.01, "ms", "11.00", 2},
+    {26, "Channel", IParam::kTypeInt, 0, 0, 16, 1, "", "Any", 0},
 };
 
 TEST(Parameters, DeclarationsAsTheParamsHoldThem)
@@ -147,9 +148,9 @@ TEST(Parameters, HostValuesAreClamped)
     Float32 set;
     Float32 got;
   } cases[] = {
-    {kVolumeParam, 100.0f, 24.0f},      {kVolumeParam, std::numeric_limits<Float32>::quiet_NaN(), -36.0f},
-    {kTuneCParam + 5, 900.0f, 50.0f},   {kDrawbar8Param, 4.4f, 4.4f},
-    {kChannelParam, -3.0f, 0.0f},       {kSwellParam, std::numeric_limits<Float32>::infinity(), 1.0f},
+      {kVolumeParam, 100.0f, 24.0f},    {kVolumeParam, std::numeric_limits<Float32>::quiet_NaN(), -36.0f},
+      {kTuneCParam + 5, 900.0f, 50.0f}, {kDrawbar8Param, 4.4f, 4.4f},
+      {kChannelParam, -3.0f, 0.0f},     {kSwellParam, std::numeric_limits<Float32>::infinity(), 1.0f},
   };
   for (const auto& c : cases)
   {
@@ -169,11 +170,11 @@ struct DisplayCase
 };
 
 const DisplayCase kDisplayCases[] = {
-  {kVibratoParam, 0, "off"},    {kVibratoParam, 1, "on"},      {kQCParam, 0, "off"},
-  {kChannelParam, 0, "Any"},    {kChannelParam, 1, "1"},       {kChannelParam, 16, "16"},
-  {kDrawbar4Param, 3, "3"},     {kVolumeParam, 24, "24.0"},    {kVolumeParam, -35.96, "-36.0"},
-  {kSwellParam, 0.5, "0.500"},  {kSpeedParam, 5.15, "5.15"},   {kTuneCParam + 3, -50, "-50.0"},
-  {kAttackParam, 0, "0.00"},    {kChannelParam, 99, "16"},     {kVolumeParam, kNaN, "-36.0"},
+    {kVibratoParam, 0, "off"},   {kVibratoParam, 1, "on"},    {kQCParam, 0, "off"},
+    {kChannelParam, 0, "Any"},   {kChannelParam, 1, "1"},     {kChannelParam, 16, "16"},
+    {kDrawbar4Param, 3, "3"},    {kVolumeParam, 24, "24.0"},  {kVolumeParam, -35.96, "-36.0"},
+    {kSwellParam, 0.5, "0.500"}, {kSpeedParam, 5.15, "5.15"}, {kTuneCParam + 3, -50, "-50.0"},
+    {kAttackParam, 0, "0.00"},   {kChannelParam, 99, "16"},   {kVolumeParam, kNaN, "-36.0"},
 };
 
 TEST(Parameters, DisplayTextsAsHostsShowThem)
@@ -280,60 +281,60 @@ double ReleaseSpan(const Orvax& o) { return o.mReleaseSpan; }
 double MidiCh(const Orvax& o) { return o.mMidiCh; }
 
 const DeriveCase kDeriveCases[] = {
-  {"drawbar 8", {{0, 8}}, DrawbarGain0, 1.0},
-  {"drawbar 1", {{0, 1}}, DrawbarGain0, 0.05109424},
-  {"drawbar 0", {{0, 0}}, DrawbarGain0, 0.0},
-  {"drawbar 0 position", {{0, 0}}, DrawbarPos0, 0},
-  {"drawbar M 5", {{5, 5}}, DrawbarGain5, 0.30718288},
-  {"vibrato on", {{6, 1}}, Vibrato, 1},
-  {"vibrato off", {{6, 1}, {6, 0}}, Vibrato, 0},
-  {"speed", {{7, 5.15}}, VibSpeed, 5.15},
-  {"depth at the lowest speed equals Depth in cents", {{7, 5.15}, {8, 35.0}}, VibDepth, 35.0 / 1200.0},
-  {"depth from speed and depth", {{8, 7.9}, {7, 8.7}}, VibDepth, 0.0038970306513409973},
-  {"speed change keeps depth", {{7, 8.7}}, VibDepth, 5.15 / 8.7 * 21.45 / 1200},
-  {"volume 0 dB", {{9, 0}}, Volume, std::exp(0.0)},
-  {"volume +24 dB", {{9, 24}}, Volume, std::exp(0.1151292546497 * 24)},
-  {"swell 0 at -6 dB floors", {{10, 0}}, OutGain, 5.011872336272792e-06},
-  {"swell 0.5 at 0 dB", {{9, 0}, {10, 0.5}}, OutGain, 0.028717458874925873},
-  {"swell 1 at +24 dB", {{9, 24}}, OutGain, 1.5848931924610266},
-  {"idle: the gain follows at once", {{9, 24}}, GainNow, 1.5848931924610266},
-  {"swell value", {{10, 0.25}}, Swell, 0.25},
-  {"7-bit volume -6 dB", {{9, -6}}, VolMsb, 64},
-  {"7-bit volume 0 dB", {{9, 0}}, VolMsb, 76},
-  {"7-bit volume keeps the fine byte unset", {{9, 0}}, VolLsb, 255},
-  {"14-bit volume -6 dB coarse", {{9, -6}}, VolMsb, 64, true},
-  {"14-bit volume -6 dB fine", {{9, -6}}, VolLsb, 0, true},
-  {"14-bit volume 0 dB coarse", {{9, 0}}, VolMsb, 76, true},
-  {"14-bit volume 0 dB fine", {{9, 0}}, VolLsb, 102, true},
-  {"7-bit swell 1", {{10, 1}}, SwellMsb, 127},
-  {"7-bit swell 0.5", {{10, 0.5}}, SwellMsb, 64},
-  {"7-bit swell 0", {{10, 0}}, SwellMsb, 0},
-  {"14-bit swell 0.5 coarse", {{10, 0.5}}, SwellMsb, 64, true},  // 8192
-  {"14-bit swell 0.5 fine", {{10, 0.5}}, SwellLsb, 0, true},
-  {"14-bit swell 0.3 coarse", {{10, 0.3}}, SwellMsb, 38, true},  // 4915 = 38 x 128 + 51
-  {"14-bit swell 0.3 fine", {{10, 0.3}}, SwellLsb, 51, true},
-  {"tuning +50 cents", {{13, 50}}, TuneD, 1.029302236643492},
-  {"tuning -50 cents", {{13, -50}}, TuneD, 0.9715319411536059},
-  {"tuning cents copy", {{13, -12.5}}, TuneCentsD, -12.5},
-  {"QC off", {{23, 0}}, QC, 0},
-  {"attack 0", {{24, 0}}, Attack, 0},
-  {"attack 0 base", {{24, 0}}, AttackBase, 0},
-  {"attack 0 span", {{24, 0}}, AttackSpan, 0},
-  {"attack 11", {{24, 11}}, Attack, 0.011},
-  {"attack 11 base", {{24, 11}}, AttackBase, 0.0009166666666666666},
-  {"attack 11 span", {{24, 11}}, AttackSpan, 0.00275},
-  {"attack 50", {{24, 50}}, Attack, 0.05},
-  {"attack 50 base", {{24, 50}}, AttackBase, 0.004166666666666667},
-  {"attack 50 span", {{24, 50}}, AttackSpan, 0.0125},
-  {"release 0", {{25, 0}}, Release, 0},
-  {"release 0 span", {{25, 0}}, ReleaseSpan, 0},
-  {"release 50", {{25, 50}}, Release, 0.05},
-  {"release 50 base", {{25, 50}}, ReleaseBase, 0.004166666666666667},
-  {"release 50 span", {{25, 50}}, ReleaseSpan, 0.0125},
-  {"release leaves attack", {{25, 50}}, Attack, 0.011},
-  {"channel 0 is any", {{26, 5}, {26, 0}}, MidiCh, 16},
-  {"channel 1", {{26, 1}}, MidiCh, 0},
-  {"channel 16", {{26, 16}}, MidiCh, 15},
+    {"drawbar 8", {{0, 8}}, DrawbarGain0, 1.0},
+    {"drawbar 1", {{0, 1}}, DrawbarGain0, 0.05109424},
+    {"drawbar 0", {{0, 0}}, DrawbarGain0, 0.0},
+    {"drawbar 0 position", {{0, 0}}, DrawbarPos0, 0},
+    {"drawbar M 5", {{5, 5}}, DrawbarGain5, 0.30718288},
+    {"vibrato on", {{6, 1}}, Vibrato, 1},
+    {"vibrato off", {{6, 1}, {6, 0}}, Vibrato, 0},
+    {"speed", {{7, 5.15}}, VibSpeed, 5.15},
+    {"depth at the lowest speed equals Depth in cents", {{7, 5.15}, {8, 35.0}}, VibDepth, 35.0 / 1200.0},
+    {"depth from speed and depth", {{8, 7.9}, {7, 8.7}}, VibDepth, 0.0038970306513409973},
+    {"speed change keeps depth", {{7, 8.7}}, VibDepth, 5.15 / 8.7 * 21.45 / 1200},
+    {"volume 0 dB", {{9, 0}}, Volume, std::exp(0.0)},
+    {"volume +24 dB", {{9, 24}}, Volume, std::exp(0.1151292546497 * 24)},
+    {"swell 0 at -6 dB floors", {{10, 0}}, OutGain, 5.011872336272792e-06},
+    {"swell 0.5 at 0 dB", {{9, 0}, {10, 0.5}}, OutGain, 0.028717458874925873},
+    {"swell 1 at +24 dB", {{9, 24}}, OutGain, 1.5848931924610266},
+    {"idle: the gain follows at once", {{9, 24}}, GainNow, 1.5848931924610266},
+    {"swell value", {{10, 0.25}}, Swell, 0.25},
+    {"7-bit volume -6 dB", {{9, -6}}, VolMsb, 64},
+    {"7-bit volume 0 dB", {{9, 0}}, VolMsb, 76},
+    {"7-bit volume keeps the fine byte unset", {{9, 0}}, VolLsb, 255},
+    {"14-bit volume -6 dB coarse", {{9, -6}}, VolMsb, 64, true},
+    {"14-bit volume -6 dB fine", {{9, -6}}, VolLsb, 0, true},
+    {"14-bit volume 0 dB coarse", {{9, 0}}, VolMsb, 76, true},
+    {"14-bit volume 0 dB fine", {{9, 0}}, VolLsb, 102, true},
+    {"7-bit swell 1", {{10, 1}}, SwellMsb, 127},
+    {"7-bit swell 0.5", {{10, 0.5}}, SwellMsb, 64},
+    {"7-bit swell 0", {{10, 0}}, SwellMsb, 0},
+    {"14-bit swell 0.5 coarse", {{10, 0.5}}, SwellMsb, 64, true},  // 8192
+    {"14-bit swell 0.5 fine", {{10, 0.5}}, SwellLsb, 0, true},
+    {"14-bit swell 0.3 coarse", {{10, 0.3}}, SwellMsb, 38, true},  // 4915 = 38 x 128 + 51
+    {"14-bit swell 0.3 fine", {{10, 0.3}}, SwellLsb, 51, true},
+    {"tuning +50 cents", {{13, 50}}, TuneD, 1.029302236643492},
+    {"tuning -50 cents", {{13, -50}}, TuneD, 0.9715319411536059},
+    {"tuning cents copy", {{13, -12.5}}, TuneCentsD, -12.5},
+    {"QC off", {{23, 0}}, QC, 0},
+    {"attack 0", {{24, 0}}, Attack, 0},
+    {"attack 0 base", {{24, 0}}, AttackBase, 0},
+    {"attack 0 span", {{24, 0}}, AttackSpan, 0},
+    {"attack 11", {{24, 11}}, Attack, 0.011},
+    {"attack 11 base", {{24, 11}}, AttackBase, 0.0009166666666666666},
+    {"attack 11 span", {{24, 11}}, AttackSpan, 0.00275},
+    {"attack 50", {{24, 50}}, Attack, 0.05},
+    {"attack 50 base", {{24, 50}}, AttackBase, 0.004166666666666667},
+    {"attack 50 span", {{24, 50}}, AttackSpan, 0.0125},
+    {"release 0", {{25, 0}}, Release, 0},
+    {"release 0 span", {{25, 0}}, ReleaseSpan, 0},
+    {"release 50", {{25, 50}}, Release, 0.05},
+    {"release 50 base", {{25, 50}}, ReleaseBase, 0.004166666666666667},
+    {"release 50 span", {{25, 50}}, ReleaseSpan, 0.0125},
+    {"release leaves attack", {{25, 50}}, Attack, 0.011},
+    {"channel 0 is any", {{26, 5}, {26, 0}}, MidiCh, 16},
+    {"channel 1", {{26, 1}}, MidiCh, 0},
+    {"channel 16", {{26, 16}}, MidiCh, 15},
 };
 
 TEST(Parameters, DerivedEngineStatePerParameter)
@@ -421,15 +422,15 @@ struct ClampCase
 };
 
 const ClampCase kClampCases[] = {
-  {kVolumeParam, 100.0, 24.0},     {kVolumeParam, -1e300, -36.0},   {kVolumeParam, kNaN, -36.0},
-  {kVolumeParam, kInf, 24.0},      {kVolumeParam, -kInf, -36.0},    {kSwellParam, 1.5, 1.0},
-  {kSwellParam, -0.1, 0.0},        {kTuneCParam, 1000.0, 50.0},     {kTuneBParam, -51.0, -50.0},
-  {kTuneCParam + 4, kNaN, -50.0},  {kDrawbar16Param, -3.0, 0.0},    {kDrawbar8Param, 9.0, 8.0},
-  {kDrawbar4Param, 3.5, 3.5},      {kDrawbarIVParam, 3.49, 3.49},    {kDrawbarMParam, kNaN, 0.0},
-  {kVibratoParam, 0.5, 0.5},       {kVibratoParam, 0.49, 0.49},      {kVibratoParam, 7.0, 1.0},
-  {kQCParam, -2.0, 0.0},           {kSpeedParam, 0.0, 5.15},        {kDepthParam, 99.0, 35.0},
-  {kAttackParam, -5.0, 0.0},       {kReleaseParam, 1e9, 50.0},      {kChannelParam, 17.0, 16.0},
-  {kChannelParam, -1.0, 0.0},      {kChannelParam, 2.5, 2.5},       {kChannelParam, kNaN, 0.0},
+    {kVolumeParam, 100.0, 24.0},    {kVolumeParam, -1e300, -36.0}, {kVolumeParam, kNaN, -36.0},
+    {kVolumeParam, kInf, 24.0},     {kVolumeParam, -kInf, -36.0},  {kSwellParam, 1.5, 1.0},
+    {kSwellParam, -0.1, 0.0},       {kTuneCParam, 1000.0, 50.0},   {kTuneBParam, -51.0, -50.0},
+    {kTuneCParam + 4, kNaN, -50.0}, {kDrawbar16Param, -3.0, 0.0},  {kDrawbar8Param, 9.0, 8.0},
+    {kDrawbar4Param, 3.5, 3.5},     {kDrawbarIVParam, 3.49, 3.49}, {kDrawbarMParam, kNaN, 0.0},
+    {kVibratoParam, 0.5, 0.5},      {kVibratoParam, 0.49, 0.49},   {kVibratoParam, 7.0, 1.0},
+    {kQCParam, -2.0, 0.0},          {kSpeedParam, 0.0, 5.15},      {kDepthParam, 99.0, 35.0},
+    {kAttackParam, -5.0, 0.0},      {kReleaseParam, 1e9, 50.0},    {kChannelParam, 17.0, 16.0},
+    {kChannelParam, -1.0, 0.0},     {kChannelParam, 2.5, 2.5},     {kChannelParam, kNaN, 0.0},
 };
 
 TEST(Parameters, StoredValuesAreClampedIntoTheRange)
@@ -468,11 +469,14 @@ struct NormalizedCase
 };
 
 const NormalizedCase kNormalizedCases[] = {
-  {kVolumeParam, 1.5, 24.0},          {kVolumeParam, -0.5, -36.0},       {kVolumeParam, kNaN, -36.0},
-  {kVolumeParam, kInf, 24.0},         {kVolumeParam, 0.5, -6.0},         {kTuneCParam, 2.0, 50.0},
-  {kDrawbar16Param, 0.0625, 1.0},     {kDrawbar16Param, 0.0624, 0.0},    {kDrawbar16Param, 0.9375, 8.0},
-  {kChannelParam, 0.5 / 16.0, 1.0},   {kChannelParam, 0.49 / 16.0, 0.0}, {kVibratoParam, 0.5, 1.0},
-  {kVibratoParam, 0.4999, 0.0},       {kQCParam, -1.0, 0.0},             {kSwellParam, 0.25, 0.25},
+    {kVolumeParam, 1.5, 24.0},         {kVolumeParam, -0.5, -36.0},
+    {kVolumeParam, kNaN, -36.0},       {kVolumeParam, kInf, 24.0},
+    {kVolumeParam, 0.5, -6.0},         {kTuneCParam, 2.0, 50.0},
+    {kDrawbar16Param, 0.0625, 1.0},    {kDrawbar16Param, 0.0624, 0.0},
+    {kDrawbar16Param, 0.9375, 8.0},    {kChannelParam, 0.5 / 16.0, 1.0},
+    {kChannelParam, 0.49 / 16.0, 0.0}, {kVibratoParam, 0.5, 1.0},
+    {kVibratoParam, 0.4999, 0.0},      {kQCParam, -1.0, 0.0},
+    {kSwellParam, 0.25, 0.25},
 };
 
 TEST(Parameters, NormalisedValuesAreClampedAndRounded)
@@ -628,7 +632,7 @@ TEST_F(Tuning, BeforeAudioRebuildsTheSemitoneAtOnce)
   {
     ASSERT_EQ(mPlug->mWaveLen[g], fresh->mWaveLen[g]) << "generator " << g;
     EXPECT_EQ(std::memcmp(mPlug->mWaveTbl[g], fresh->mWaveTbl[g], sizeof(float) * (mPlug->mWaveLen[g] + 1u)), 0)
-      << "generator " << g;
+        << "generator " << g;
   }
 }
 

@@ -25,8 +25,7 @@ uint64_t Frames(double seconds) { return static_cast<uint64_t>(seconds * kRate);
 
 orvhost::Bundle& TheBundle()
 {
-  static std::unique_ptr<orvhost::Bundle> bundle = []
-  {
+  static std::unique_ptr<orvhost::Bundle> bundle = [] {
     std::string error;
     return orvhost::Bundle::Open(orvhost::DefaultBundlePath(), &error);
   }();
@@ -251,8 +250,7 @@ TEST(Playing, ChordLevelFollowsVolumeAndSwell)
 // build ends with the reset's reseed, the second draws from it.
 TEST(Playing, SameInputAfterResetGivesTheSameBits)
 {
-  auto play = [](bool fast)
-  {
+  auto play = [](bool fast) {
     OSStatus status = noErr;
     std::unique_ptr<orvhost::Instance> instance = orvhost::Instance::Open(TheBundle(), &status);
     EXPECT_TRUE(instance);
@@ -273,8 +271,9 @@ TEST(Playing, SameInputAfterResetGivesTheSameBits)
   const std::vector<float> fast = play(true);
   ASSERT_EQ(first.size(), Frames(1.0));
   EXPECT_GT(PeakDb(first, 0, first.size()), -40.0);
-  auto sameBits = [](const std::vector<float>& a, const std::vector<float>& b)
-  { return a.size() == b.size() && std::memcmp(a.data(), b.data(), sizeof(float) * a.size()) == 0; };
+  auto sameBits = [](const std::vector<float>& a, const std::vector<float>& b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), sizeof(float) * a.size()) == 0;
+  };
   EXPECT_TRUE(sameBits(first, second)) << "two instruments given the same input differ";
   EXPECT_TRUE(sameBits(first, fast)) << "the fast render procedure renders other samples";
 }

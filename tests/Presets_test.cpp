@@ -12,15 +12,16 @@
 #include "shell/ParamTable.h"
 #include "tests/ParamTestKit.h"
 
-namespace {
+namespace
+{
 
 using namespace param_test;
 
 const char* const kPresetNames[kNumPresets] = {
-  "Default", "8808 88", "5080 88", "0800 80", "0821 80", "8001 08", "8003 08", "8020 08",
-  "4884 80", "4804 88", "8008 80", "8008 88", "0880 80", "0880 88", "2468 88", "8088 88",
-  "8888 88", "8642 80", "8080 88", "8000 80", "8408 85", "8885 85", "8585 85", "8585 83",
-  "8685 46", "8085 80", "8682 82", "0783 65", "8783 65", "8080 81", "8080 84", "8086 82",
+    "Default", "8808 88", "5080 88", "0800 80", "0821 80", "8001 08", "8003 08", "8020 08",
+    "4884 80", "4804 88", "8008 80", "8008 88", "0880 80", "0880 88", "2468 88", "8088 88",
+    "8888 88", "8642 80", "8080 88", "8000 80", "8408 85", "8885 85", "8585 85", "8585 83",
+    "8685 46", "8085 80", "8682 82", "0783 65", "8783 65", "8080 81", "8080 84", "8086 82",
 };
 
 // The 27 values preset n holds: the initial values, and for a registration its six digits.
@@ -196,8 +197,8 @@ class TinyPlug : public IPlugBase
 {
 public:
   TinyPlug()
-    : IPlugBase(IPlugInstanceInfo(), 3, "0-2", 4, "Tiny", "", "Maker", 0x00010000, 0x54696e79, 0x4d616b72, 0, false,
-                true, false)
+      : IPlugBase(IPlugInstanceInfo(), 3, "0-2", 4, "Tiny", "", "Maker", 0x00010000, 0x54696e79, 0x4d616b72, 0, false,
+                  true, false)
   {
     GetParam(0)->InitInt("Steps", 2, 0, 4);
     GetParam(1)->InitDouble("Level", 0.5, 0.0, 1.0, 0.01);

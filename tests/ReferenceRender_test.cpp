@@ -397,8 +397,7 @@ struct Session
 };
 const Session& TheSession()
 {
-  static const Session session = []
-  {
+  static const Session session = [] {
     Session s;
     s.error = RenderBoth(&s.render);
     return s;

@@ -272,8 +272,7 @@ TEST_P(RenewalChangeDuringLeakage, LeakageIsDroppedAndComesAgainAtTheEnd)
 
 INSTANTIATE_TEST_SUITE_P(SameOrOtherSemitone, RenewalChangeDuringLeakage,
                          ::testing::Combine(::testing::Values(2, 7), ::testing::Bool()),
-                         [](const ::testing::TestParamInfo<std::tuple<int, bool>>& info)
-                         {
+                         [](const ::testing::TestParamInfo<std::tuple<int, bool>>& info) {
                            return std::string(std::get<0>(info.param) == 2 ? "Same" : "Other") +
                                   (std::get<1>(info.param) ? "ResultWaiting" : "JustHandedOut");
                          });
@@ -338,15 +337,13 @@ TEST_F(Renewal, BusyRenewalLockSkipsTheWholeStep)
   std::mutex m;
   std::condition_variable cv;
   bool held = false, release = false;
-  std::thread holder(
-      [&]
-      {
-        std::lock_guard<std::recursive_mutex> renewLock(o->mRenewLock);
-        std::unique_lock<std::mutex> lk(m);
-        held = true;
-        cv.notify_all();
-        cv.wait(lk, [&] { return release; });
-      });
+  std::thread holder([&] {
+    std::lock_guard<std::recursive_mutex> renewLock(o->mRenewLock);
+    std::unique_lock<std::mutex> lk(m);
+    held = true;
+    cv.notify_all();
+    cv.wait(lk, [&] { return release; });
+  });
   {
     std::unique_lock<std::mutex> lk(m);
     cv.wait(lk, [&] { return held; });
@@ -453,35 +450,31 @@ TEST(RenewalStress, SweepRenderAndResetTogether)
   o->ProcessMidiMsg(&on);
 
   std::atomic<int> running{2};
-  std::thread sweeper(
-      [&]
-      {
-        for (int i = 0; i < 240; ++i)
-        {
-          if (i % 40 == 20) SetParam(o, kQCParam, 0.0);
-          if (i % 40 == 30) SetParam(o, kQCParam, 1.0);
-          Tune(o, (i * 5) % kNumSemitones, static_cast<double>((i * 37) % 101 - 50));
-          // Bursts of changes with pauses of a few debounce periods, so that cycles start and are
-          // cut short at every stage.
-          // One long pause lets a cycle run to its end meanwhile.
-          const int pauseUs = i == 120 ? 200000 : i % 6 == 5 ? 3000 + (i % 5) * 2500 : 300;
-          std::this_thread::sleep_for(std::chrono::microseconds(pauseUs));
-        }
-        SetParam(o, kQCParam, 1.0);
-        --running;
-      });
-  std::thread resetter(
-      [&]
-      {
-        for (double rate : {kFastRate, 24000.0, 24000.0, 24000.0, kFastRate, kFastRate})
-        {
-          std::this_thread::sleep_for(std::chrono::milliseconds(30));
-          WDL_MutexLock lock(&o->mMutex);
-          o->SetSampleRate(rate);
-          o->Reset();
-        }
-        --running;
-      });
+  std::thread sweeper([&] {
+    for (int i = 0; i < 240; ++i)
+    {
+      if (i % 40 == 20) SetParam(o, kQCParam, 0.0);
+      if (i % 40 == 30) SetParam(o, kQCParam, 1.0);
+      Tune(o, (i * 5) % kNumSemitones, static_cast<double>((i * 37) % 101 - 50));
+      // Bursts of changes with pauses of a few debounce periods, so that cycles start and are
+      // cut short at every stage.
+      // One long pause lets a cycle run to its end meanwhile.
+      const int pauseUs = i == 120 ? 200000 : i % 6 == 5 ? 3000 + (i % 5) * 2500 : 300;
+      std::this_thread::sleep_for(std::chrono::microseconds(pauseUs));
+    }
+    SetParam(o, kQCParam, 1.0);
+    --running;
+  });
+  std::thread resetter([&] {
+    for (double rate : {kFastRate, 24000.0, 24000.0, 24000.0, kFastRate, kFastRate})
+    {
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      WDL_MutexLock lock(&o->mMutex);
+      o->SetSampleRate(rate);
+      o->Reset();
+    }
+    --running;
+  });
   while (running.load() > 0)
   {
     r.Render(o, 256);

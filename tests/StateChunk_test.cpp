@@ -13,7 +13,8 @@
 #include "host/Host.h"
 #include "tests/ParamTestKit.h"
 
-namespace {
+namespace
+{
 
 using namespace param_test;
 
@@ -155,9 +156,9 @@ struct LengthCase
 };
 
 const LengthCase kLengthCases[] = {
-  {204, -1, false, false, false}, {205, 205, false, false, false}, {210, 210, false, false, false},
-  {217, 217, false, false, false}, {218, 218, true, false, false}, {219, 219, true, true, false},
-  {220, 220, true, true, true},   {300, 220, true, true, true},
+    {204, -1, false, false, false},  {205, 205, false, false, false}, {210, 210, false, false, false},
+    {217, 217, false, false, false}, {218, 218, true, false, false},  {219, 219, true, true, false},
+    {220, 220, true, true, true},    {300, 220, true, true, true},
 };
 
 TEST(StateChunk, OlderShorterFormsAndTheirFallbacks)
@@ -224,11 +225,11 @@ struct ValueCase
 };
 
 const ValueCase kValueCases[] = {
-  {kVolumeParam, 100.0, 24.0},    {kVolumeParam, kNaN, -36.0},      {kVolumeParam, -kInf, -36.0},
-  {kSwellParam, kInf, 1.0},       {kSwellParam, kNaN, 0.0},         {kDrawbar16Param, -3.0, 0.0},
-  {kDrawbarMParam, 3.6, 3.6},     {kDrawbar4Param, kNaN, 0.0},      {kVibratoParam, 0.7, 0.7},
-  {kSpeedParam, 0.0, 5.15},       {kDepthParam, 1e308, 35.0},       {kTuneCParam, 73.0, 50.0},
-  {kTuneBParam, kNaN, -50.0},     {kAttackParam, -1.0, 0.0},        {kReleaseParam, kNaN, 0.0},
+    {kVolumeParam, 100.0, 24.0}, {kVolumeParam, kNaN, -36.0}, {kVolumeParam, -kInf, -36.0},
+    {kSwellParam, kInf, 1.0},    {kSwellParam, kNaN, 0.0},    {kDrawbar16Param, -3.0, 0.0},
+    {kDrawbarMParam, 3.6, 3.6},  {kDrawbar4Param, kNaN, 0.0}, {kVibratoParam, 0.7, 0.7},
+    {kSpeedParam, 0.0, 5.15},    {kDepthParam, 1e308, 35.0},  {kTuneCParam, 73.0, 50.0},
+    {kTuneBParam, kNaN, -50.0},  {kAttackParam, -1.0, 0.0},   {kReleaseParam, kNaN, 0.0},
 };
 
 TEST(StateChunk, ValuesAreClampedAndNaNIsTheMinimum)
@@ -269,9 +270,8 @@ struct ByteCase
 };
 
 const ByteCase kByteCases[] = {
-  {4, 0, kChannelParam, 1.0},   {4, 15, kChannelParam, 16.0}, {4, 16, kChannelParam, 0.0},
-  {4, 200, kChannelParam, 0.0}, {219, 0, kQCParam, 0.0},      {219, 1, kQCParam, 1.0},
-  {219, 7, kQCParam, 1.0},      {219, 255, kQCParam, 1.0},
+    {4, 0, kChannelParam, 1.0}, {4, 15, kChannelParam, 16.0}, {4, 16, kChannelParam, 0.0}, {4, 200, kChannelParam, 0.0},
+    {219, 0, kQCParam, 0.0},    {219, 1, kQCParam, 1.0},      {219, 7, kQCParam, 1.0},     {219, 255, kQCParam, 1.0},
 };
 
 TEST(StateChunk, ChannelAndQCBytes)

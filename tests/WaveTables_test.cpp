@@ -102,8 +102,9 @@ TEST(ToneTables, LowPassTimeConstantsByGroupAndMaster)
 // lowest C and 210 for the top B, at any sample rate.
 TEST(ToneTables, HighPassSettlingPassesAtTheEnds)
 {
-  auto passes = [](int g)
-  { return std::ceil(2.0 * Orvax::mPreHP[Orvax::mBiscuit[g]] * wavebuild::kPi * Orvax::mFreq[g]); };
+  auto passes = [](int g) {
+    return std::ceil(2.0 * Orvax::mPreHP[Orvax::mBiscuit[g]] * wavebuild::kPi * Orvax::mFreq[g]);
+  };
   EXPECT_EQ(passes(0), 6.0);
   EXPECT_EQ(passes(83), 210.0);
   for (int g = 0; g < kNumGenerators; ++g)

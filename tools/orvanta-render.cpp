@@ -359,8 +359,7 @@ int Render(orvhost::Instance& instance, const Options& options, const std::vecto
       orvhost::WavWriter::Create(options.output, options.rate, options.bits, &error);
   if (!writer) return Fail(1, error);
   double peak = 0.0;
-  auto sink = [&writer, &peak](const float* left, const float* right, UInt32 nFrames)
-  {
+  auto sink = [&writer, &peak](const float* left, const float* right, UInt32 nFrames) {
     for (UInt32 i = 0; i < nFrames; ++i)
     {
       peak = std::fmax(peak, std::fabs(static_cast<double>(left[i])));

@@ -8,7 +8,8 @@
 
 #include "au/AUCocoaUIBase.h"
 
-namespace {
+namespace
+{
 struct Registry
 {
   std::mutex lock;

@@ -19,23 +19,23 @@ typedef int32_t SInt32;
 enum : OSStatus
 {
   noErr = 0,
-  kAUErr_BadSelector = -1001,        // the entry does not know the selector
-  kAUErr_BadParam = -1002,           // a null pointer or a malformed argument
+  kAUErr_BadSelector = -1001,  // the entry does not know the selector
+  kAUErr_BadParam = -1002,     // a null pointer or a malformed argument
   kAUErr_InvalidProperty = -1003,
   kAUErr_InvalidScope = -1004,
   kAUErr_InvalidElement = -1005,
-  kAUErr_InvalidParameter = -1006,   // parameter index outside the list
+  kAUErr_InvalidParameter = -1006,  // parameter index outside the list
   kAUErr_InvalidPropertyValue = -1007,
   kAUErr_PropertyNotWritable = -1008,
   kAUErr_PropertyNotReadable = -1009,
   kAUErr_FormatNotSupported = -1010,
-  kAUErr_TooManyFrames = -1011,      // a render of more frames than the maximum
+  kAUErr_TooManyFrames = -1011,  // a render of more frames than the maximum
   kAUErr_Uninitialized = -1012,
   kAUErr_FailedInitialization = -1013,
   kAUErr_NoMemory = -1014,
-  kAUErr_Internal = -1015,           // something failed inside the component (never thrown out)
-  kAUErr_InvalidFile = -1016,        // a state dictionary that does not belong to this component
-  kAUErr_NoInstance = -1017          // a call on an instance that was never opened
+  kAUErr_Internal = -1015,     // something failed inside the component (never thrown out)
+  kAUErr_InvalidFile = -1016,  // a state dictionary that does not belong to this component
+  kAUErr_NoInstance = -1017    // a call on an instance that was never opened
 };
 
 // ---- four-character codes -------------------------------------------------------------------
@@ -73,7 +73,7 @@ enum
 };
 struct ComponentParameters
 {
-  int16_t what;      // selector
+  int16_t what;  // selector
   int16_t paramCount;
   intptr_t params[kComponentParamsMax];
 };
@@ -85,21 +85,21 @@ enum : int16_t
   kComponentOpenSelect = -1,     // (ComponentInstance)
   kComponentCloseSelect = -2,    // (ComponentInstance)
   kComponentVersionSelect = -4,  // () -> result is the version number
-  // Audio Unit selectors
-  kAudioUnitInitializeSelect = 1,       // ()
-  kAudioUnitUninitializeSelect = 2,     // ()
-  kAudioUnitGetPropertyInfoSelect = 3,  // (propID, scope, element, UInt32* outSize, bool* outWritable)
-  kAudioUnitGetPropertySelect = 4,      // (propID, scope, element, void* data, UInt32* ioSize)
-  kAudioUnitSetPropertySelect = 5,      // (propID, scope, element, const void* data, UInt32 size)
-  kAudioUnitGetParameterSelect = 6,     // (paramID, scope, element, Float32* outValue)
-  kAudioUnitSetParameterSelect = 7,     // (paramID, scope, element, Float32 value as bits, UInt32 offset)
-  kAudioUnitResetSelect = 9,            // (scope, element)
-  kAudioUnitRenderSelect = 14,          // (UInt32* ioActionFlags, const AudioTimeStamp*, UInt32 bus,
-                                        //  UInt32 nFrames, AudioBufferList* ioData)
+                                 // Audio Unit selectors
+  kAudioUnitInitializeSelect = 1,           // ()
+  kAudioUnitUninitializeSelect = 2,         // ()
+  kAudioUnitGetPropertyInfoSelect = 3,      // (propID, scope, element, UInt32* outSize, bool* outWritable)
+  kAudioUnitGetPropertySelect = 4,          // (propID, scope, element, void* data, UInt32* ioSize)
+  kAudioUnitSetPropertySelect = 5,          // (propID, scope, element, const void* data, UInt32 size)
+  kAudioUnitGetParameterSelect = 6,         // (paramID, scope, element, Float32* outValue)
+  kAudioUnitSetParameterSelect = 7,         // (paramID, scope, element, Float32 value as bits, UInt32 offset)
+  kAudioUnitResetSelect = 9,                // (scope, element)
+  kAudioUnitRenderSelect = 14,              // (UInt32* ioActionFlags, const AudioTimeStamp*, UInt32 bus,
+                                            //  UInt32 nFrames, AudioBufferList* ioData)
   kAudioUnitScheduleParametersSelect = 17,  // (const AudioUnitParameterEvent* events, UInt32 count)
-  kMusicDeviceMIDIEventSelect = 0x101,  // (UInt32 status, UInt32 data1, UInt32 data2, UInt32 offset)
-  kMusicDeviceStartNoteSelect = 0x105,  // (ignored arguments)
-  kMusicDeviceStopNoteSelect = 0x106    // (ignored arguments)
+  kMusicDeviceMIDIEventSelect = 0x101,      // (UInt32 status, UInt32 data1, UInt32 data2, UInt32 offset)
+  kMusicDeviceStartNoteSelect = 0x105,      // (ignored arguments)
+  kMusicDeviceStopNoteSelect = 0x106        // (ignored arguments)
 };
 
 // ---- scopes and properties --------------------------------------------------------------------
@@ -232,14 +232,12 @@ struct AudioBufferList
 };
 
 // Fast-dispatch procedures, handed out through kAUProp_FastDispatch with the selector as element.
-typedef OSStatus (*AURenderProc)(void* storage, UInt32* ioActionFlags, const AudioTimeStamp* timeStamp,
-                                 UInt32 bus, UInt32 nFrames, AudioBufferList* ioData);
-typedef OSStatus (*AUGetParameterProc)(void* storage, UInt32 paramID, UInt32 scope, UInt32 element,
-                                       Float32* outValue);
-typedef OSStatus (*AUSetParameterProc)(void* storage, UInt32 paramID, UInt32 scope, UInt32 element,
-                                       Float32 value, UInt32 offset);
-typedef OSStatus (*MusicDeviceMIDIEventProc)(void* storage, UInt32 status, UInt32 data1, UInt32 data2,
-                                             UInt32 offset);
+typedef OSStatus (*AURenderProc)(void* storage, UInt32* ioActionFlags, const AudioTimeStamp* timeStamp, UInt32 bus,
+                                 UInt32 nFrames, AudioBufferList* ioData);
+typedef OSStatus (*AUGetParameterProc)(void* storage, UInt32 paramID, UInt32 scope, UInt32 element, Float32* outValue);
+typedef OSStatus (*AUSetParameterProc)(void* storage, UInt32 paramID, UInt32 scope, UInt32 element, Float32 value,
+                                       UInt32 offset);
+typedef OSStatus (*MusicDeviceMIDIEventProc)(void* storage, UInt32 status, UInt32 data1, UInt32 data2, UInt32 offset);
 
 struct AudioUnitParameterEvent
 {

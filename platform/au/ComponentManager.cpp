@@ -3,11 +3,7 @@
 #include "au/AUComponent.h"
 
 extern "C" {
-
-void* GetComponentInstanceStorage(ComponentInstance instance)
-{
-  return instance ? instance->storage : nullptr;
-}
+void* GetComponentInstanceStorage(ComponentInstance instance) { return instance ? instance->storage : nullptr; }
 
 void SetComponentInstanceStorage(ComponentInstance instance, void* storage)
 {

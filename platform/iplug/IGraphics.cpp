@@ -3,14 +3,11 @@
 #include "iplug/IPlugBase.h"
 
 IGraphics::IGraphics(IPlugBase* plug, int width, int height, int fps)
-  : mPlug(plug), mWidth(width), mHeight(height), mFPS(fps < 1 ? 24 : fps)
+    : mPlug(plug), mWidth(width), mHeight(height), mFPS(fps < 1 ? 24 : fps)
 {
 }
 
-IGraphics::~IGraphics()
-{
-  mControls.Empty(true);
-}
+IGraphics::~IGraphics() { mControls.Empty(true); }
 
 int IGraphics::AttachControl(IControl* control)
 {
@@ -45,7 +42,4 @@ void* IGraphics::OpenWindow(void* /*parentView*/)
   return this;  // the view handle the host keeps; the graphics object stands for it
 }
 
-void IGraphics::CloseWindow()
-{
-  mWindowOpen = false;
-}
+void IGraphics::CloseWindow() { mWindowOpen = false; }

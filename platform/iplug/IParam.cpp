@@ -4,7 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
-namespace {
+namespace
+{
 constexpr int kMaxPrecision = 6;
 
 // Decimals shown for a step: the fewest that write the step exactly (1 -> 0, 0.1 -> 1,
@@ -20,16 +21,16 @@ int PrecisionOfStep(double step)
 }  // namespace
 
 IParam::IParam(const IParam& other)
-  : mType(other.mType),
-    mValue(other.Value()),
-    mMin(other.mMin),
-    mMax(other.mMax),
-    mStep(other.mStep),
-    mDefault(other.mDefault),
-    mDisplayPrecision(other.mDisplayPrecision),
-    mName(other.mName),
-    mLabel(other.mLabel),
-    mDisplayTexts(other.mDisplayTexts)
+    : mType(other.mType),
+      mValue(other.Value()),
+      mMin(other.mMin),
+      mMax(other.mMax),
+      mStep(other.mStep),
+      mDefault(other.mDefault),
+      mDisplayPrecision(other.mDisplayPrecision),
+      mName(other.mName),
+      mLabel(other.mLabel),
+      mDisplayTexts(other.mDisplayTexts)
 {
 }
 
@@ -49,8 +50,8 @@ IParam& IParam::operator=(const IParam& other)
   return *this;
 }
 
-void IParam::Init(EParamType type, const char* name, double defaultVal, double minVal, double maxVal,
-                  double step, const char* label)
+void IParam::Init(EParamType type, const char* name, double defaultVal, double minVal, double maxVal, double step,
+                  const char* label)
 {
   mType = type;
   mName = name ? name : "";
@@ -89,10 +90,7 @@ double IParam::Constrain(double value) const
   return value;
 }
 
-void IParam::Set(double value)
-{
-  mValue.store(Constrain(value), std::memory_order_relaxed);
-}
+void IParam::Set(double value) { mValue.store(Constrain(value), std::memory_order_relaxed); }
 
 // A control's position lands on a whole position of an int or bool parameter, halves upward; a
 // real value stored with Set is kept as given (clamped), and its readers truncate it.
@@ -110,10 +108,7 @@ double IParam::GetNonNormalized(double normalizedValue) const
   return mMin + normalizedValue * (mMax - mMin);
 }
 
-double IParam::GetNormalized() const
-{
-  return GetNormalized(Value());
-}
+double IParam::GetNormalized() const { return GetNormalized(Value()); }
 
 double IParam::GetNormalized(double nonNormalizedValue) const
 {
@@ -124,10 +119,7 @@ double IParam::GetNormalized(double nonNormalizedValue) const
   return (value - mMin) / (mMax - mMin);
 }
 
-double IParam::DBToAmp() const
-{
-  return std::exp(0.1151292546497 * Value());
-}
+double IParam::DBToAmp() const { return std::exp(0.1151292546497 * Value()); }
 
 void IParam::SetDisplayText(int value, const char* text)
 {

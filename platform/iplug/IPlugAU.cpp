@@ -264,8 +264,7 @@ ComponentResult IPlugAUDispatch::PropertyShape(IPlugAU* plug, UInt32 prop, UInt3
 {
   *writable = false;
   const bool global = scope == kAUScope_Global;
-  auto globalOnly = [&](UInt32 bytes) -> ComponentResult
-  {
+  auto globalOnly = [&](UInt32 bytes) -> ComponentResult {
     if (!global) return kAUErr_InvalidScope;
     if (element != 0) return kAUErr_InvalidElement;
     *size = bytes;

@@ -8,7 +8,8 @@
 
 #include "iplug/IGraphics.h"
 
-namespace {
+namespace
+{
 // "0-2": inputs, a dash, outputs.
 void ParseChannelIO(const char* channelIOStr, int* nIn, int* nOut)
 {
@@ -24,17 +25,17 @@ void ParseChannelIO(const char* channelIOStr, int* nIn, int* nOut)
 IPlugBase::IPlugBase(IPlugInstanceInfo instanceInfo, int nParams, const char* channelIOStr, int nPresets,
                      const char* effectName, const char* productName, const char* mfrName, int vendorVersion,
                      int uniqueID, int mfrID, int latency, bool plugDoesMidi, bool plugDoesChunks, bool plugIsInst)
-  : mInstanceInfo(instanceInfo),
-    mEffectName(effectName),
-    mProductName(productName),
-    mMfrName(mfrName),
-    mVersion(vendorVersion),
-    mUniqueID(uniqueID),
-    mMfrID(mfrID),
-    mLatency(latency),
-    mDoesMIDI(plugDoesMidi),
-    mStateChunks(plugDoesChunks),
-    mIsInst(plugIsInst)
+    : mInstanceInfo(instanceInfo),
+      mEffectName(effectName),
+      mProductName(productName),
+      mMfrName(mfrName),
+      mVersion(vendorVersion),
+      mUniqueID(uniqueID),
+      mMfrID(mfrID),
+      mLatency(latency),
+      mDoesMIDI(plugDoesMidi),
+      mStateChunks(plugDoesChunks),
+      mIsInst(plugIsInst)
 {
   // Out of memory part way: what was made is freed before the failure passes on (the
   // destructor does not run for a base that never finished).
@@ -131,7 +132,8 @@ void IPlugBase::RedrawParamControls()
 
 // ---- presets ---------------------------------------------------------------------------------
 
-namespace {
+namespace
+{
 void SetPresetName(IPreset* preset, const char* name)
 {
   std::snprintf(preset->mName, sizeof(preset->mName), "%s", name);

@@ -36,9 +36,9 @@ class IPlugBase
 public:
   // nParams empty parameters and nPresets empty preset slots are created here; the derived
   // class declares them. IDs are four-character codes, first character in the high byte.
-  IPlugBase(IPlugInstanceInfo instanceInfo, int nParams, const char* channelIOStr, int nPresets,
-            const char* effectName, const char* productName, const char* mfrName, int vendorVersion,
-            int uniqueID, int mfrID, int latency, bool plugDoesMidi, bool plugDoesChunks, bool plugIsInst);
+  IPlugBase(IPlugInstanceInfo instanceInfo, int nParams, const char* channelIOStr, int nPresets, const char* effectName,
+            const char* productName, const char* mfrName, int vendorVersion, int uniqueID, int mfrID, int latency,
+            bool plugDoesMidi, bool plugDoesChunks, bool plugIsInst);
   virtual ~IPlugBase();
   IPlugBase(const IPlugBase&) = delete;
   IPlugBase& operator=(const IPlugBase&) = delete;
@@ -153,6 +153,6 @@ private:
   int mNInChannels = 0, mNOutChannels = 0;
 
   WDL_TypedBuf<double> mOutData[kMaxOutputChannels];  // one block of doubles per output
-  WDL_TypedBuf<float> mScratch;                      // stands in for an unconnected output
+  WDL_TypedBuf<float> mScratch;                       // stands in for an unconnected output
   float* mHostOutputs[kMaxOutputChannels] = {nullptr, nullptr};
 };

@@ -18,7 +18,7 @@ struct IMidiMsg
 
   IMidiMsg() = default;
   IMidiMsg(int32_t offset, uint8_t status, uint8_t data1, uint8_t data2)
-    : mOffset(offset), mStatus(status), mData1(data1), mData2(data2)
+      : mOffset(offset), mStatus(status), mData1(data1), mData2(data2)
   {
   }
 };

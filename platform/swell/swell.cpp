@@ -5,7 +5,8 @@
 #include <new>
 #include <thread>
 
-namespace {
+namespace
+{
 struct ThreadHandle
 {
   std::thread thread;
@@ -13,7 +14,6 @@ struct ThreadHandle
 }  // namespace
 
 extern "C" {
-
 HANDLE CreateThread(void*, size_t, LPTHREAD_START_ROUTINE proc, void* param, DWORD, DWORD* threadId)
 {
   if (!proc) return nullptr;
@@ -50,9 +50,6 @@ int CloseHandle(HANDLE handle)
   return 1;
 }
 
-void Sleep(DWORD milliseconds)
-{
-  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-}
+void Sleep(DWORD milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 
 }  // extern "C"

@@ -18,8 +18,8 @@ typedef DWORD (*LPTHREAD_START_ROUTINE)(void* param);
 extern "C" {
 // Starts a thread running proc(param); returns its handle or null. The security attributes,
 // stack size, flags and thread-id output are accepted and not used.
-HANDLE CreateThread(void* securityAttributes, size_t stackSize, LPTHREAD_START_ROUTINE proc, void* param,
-                    DWORD flags, DWORD* threadId);
+HANDLE CreateThread(void* securityAttributes, size_t stackSize, LPTHREAD_START_ROUTINE proc, void* param, DWORD flags,
+                    DWORD* threadId);
 // Waits until the thread has ended (INFINITE) or the time-out in ms has passed.
 DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds);
 // Releases a handle; a thread must have been waited for first.

@@ -21,8 +21,7 @@ constexpr double kRate = 44100.0;
 std::set<void*> TableBlocks(const Orvax* o)
 {
   std::set<void*> blocks;
-  auto add = [&](void* block)
-  {
+  auto add = [&](void* block) {
     if (block) blocks.insert(block);
   };
   add(o->mStepTbl);

@@ -204,8 +204,7 @@ TEST_F(AllocSweep, Open)
 {
   long measured = 0;
   const auto results = Sweep(
-      [](long failAt, const char** broken)
-      {
+      [](long failAt, const char** broken) {
         Unit unit;
         const OSStatus status = Armed(failAt, [&] { return unit.Open(); });
         bool ok = true;
@@ -228,8 +227,7 @@ TEST_F(AllocSweep, Initialize)
 {
   long measured = 0;
   const auto results = Sweep(
-      [](long failAt, const char** broken)
-      {
+      [](long failAt, const char** broken) {
         Unit unit;
         if (unit.Open() != noErr || unit.SetMaxFrames(kBlock) != noErr || unit.SetSampleRate(kRate) != noErr)
           return Broken(broken, "setup failed");
@@ -250,8 +248,7 @@ TEST_F(AllocSweep, ResetAtNewRate)
   long measured = 0;
   int failedBuilds = 0;
   const auto results = Sweep(
-      [&failedBuilds](long failAt, const char** broken)
-      {
+      [&failedBuilds](long failAt, const char** broken) {
         Unit unit;
         if (!unit.OpenReady() || unit.Render(1) != 0.0f) return Broken(broken, "setup failed");
         Armed(failAt, [&] { return unit.SetSampleRate(kNewRate); });
@@ -291,8 +288,7 @@ TEST_F(AllocSweep, MaxFramesGrowth)
   constexpr UInt32 kLargeBlock = 4096;
   long measured = 0;
   const auto results = Sweep(
-      [](long failAt, const char** broken)
-      {
+      [](long failAt, const char** broken) {
         Unit unit;
         if (!unit.OpenReady() || unit.Render(1) != 0.0f) return Broken(broken, "setup failed");
         const OSStatus set = Armed(failAt, [&] { return unit.SetMaxFrames(kLargeBlock); });
@@ -303,9 +299,9 @@ TEST_F(AllocSweep, MaxFramesGrowth)
         list.mBuffers[1] = AudioBuffer{1, kLargeBlock * 4u, right};
         AudioTimeStamp stamp{0.0};
         UInt32 flags = 0;
-        const OSStatus render = unit.Call(kAudioUnitRenderSelect,
-                                          {reinterpret_cast<intptr_t>(&flags), reinterpret_cast<intptr_t>(&stamp), 0,
-                                           kLargeBlock, reinterpret_cast<intptr_t>(&list)});
+        const OSStatus render =
+            unit.Call(kAudioUnitRenderSelect, {reinterpret_cast<intptr_t>(&flags), reinterpret_cast<intptr_t>(&stamp),
+                                               0, kLargeBlock, reinterpret_cast<intptr_t>(&list)});
         bool ok = true;
         if (set == noErr && render != noErr)
           ok = Broken(broken, "the frame count was taken, but a render of that size is refused");
@@ -330,8 +326,7 @@ TEST_F(AllocSweep, TuningChange)
     SCOPED_TRACE(audioStarted ? "while audio runs" : "before audio has started");
     long measured = 0;
     const auto results = Sweep(
-        [audioStarted](long failAt, const char** broken)
-        {
+        [audioStarted](long failAt, const char** broken) {
           Unit unit;
           if (!unit.OpenReady()) return Broken(broken, "setup failed");
           if (audioStarted && unit.Render(1) != 0.0f) return Broken(broken, "setup failed");
@@ -379,8 +374,7 @@ TEST_F(AllocSweep, RenderWithNotes)
 
   long measured = 0;
   const auto results = Sweep(
-      [](long failAt, const char** broken)
-      {
+      [](long failAt, const char** broken) {
         Unit unit;
         if (!unit.OpenReady()) return Broken(broken, "setup failed");
         unit.Midi(0x90, 60, 100);
@@ -401,8 +395,7 @@ TEST_F(AllocSweep, MidiQueueGrowth)
 {
   long measured = 0;
   const auto results = Sweep(
-      [](long failAt, const char** broken)
-      {
+      [](long failAt, const char** broken) {
         Unit unit;
         if (!unit.OpenReady()) return Broken(broken, "setup failed");
         IMidiQueue& queue = unit.Plug()->mMidiQueue;
