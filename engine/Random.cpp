@@ -7,7 +7,8 @@
 
 static_assert(RAND_MAX == 2147483647, "the instrument's random draws expect the full 31-bit range");
 
-namespace {
+namespace
+{
 std::mutex gRandLock;
 std::atomic<OrvaxRandSource> gSource{nullptr};
 }  // namespace
@@ -25,7 +26,4 @@ void OrvaxSrand(unsigned int seed)
   std::srand(seed);
 }
 
-void OrvaxSetRandSource(OrvaxRandSource source)
-{
-  gSource.store(source, std::memory_order_release);
-}
+void OrvaxSetRandSource(OrvaxRandSource source) { gSource.store(source, std::memory_order_release); }

@@ -2,7 +2,8 @@
 // block, holding the plug-in mutex for the whole block; Reset runs on a host thread. The loop
 // allocates nothing and builds no table; it takes only the MIDI queue's lock (one operation at a
 // time) and tries the renewal lock. Per sample it reads each sounding generator's table once
-// (engine/ToneCache.cpp) and sums the keys from those reads, in the order the contacts give.
+// (engine/ToneCache.cpp) and sums the keys from those reads, in the order the contacts give;
+// while every key is held it renders two samples at a time.
 #include <cstring>
 
 #include "engine/Random.h"
@@ -98,13 +99,20 @@ struct SoundingKeys
 {
   ToneList tones;
   bool allHeld = false;
-  TapValuePairs pairs;  // two samples' tap values while every key is held
+  bool pairsReady = false;  // allHeld, keys sound and `pairs` holds their lists
+  TapValuePairs pairs;
 
   void Renew(Orvax& plug, int framesLeft)
   {
     PrepareTones(plug, ActiveGenerators(plug), framesLeft, &tones);
     RefreshTapGains(plug);
+    ListHeld(plug);
+  }
+
+  void ListHeld(Orvax& plug)
+  {
     allHeld = ListHeldTaps(plug);
+    pairsReady = allHeld && plug.mNumActiveKeys > 0 && ListHeldSlots(plug, tones, &pairs);
   }
 };
 
@@ -119,7 +127,7 @@ void RenderSample(Orvax& plug, SoundingKeys& sounding, int s, int nFrames, doubl
   else if (StepAndSumKeys(plug))
     sounding.Renew(plug, nFrames - s);
   else
-    sounding.allHeld = ListHeldTaps(plug);
+    sounding.ListHeld(plug);
   plug.EndProcessKeys(&out0[s]);
   out1[s] = out0[s];
   plug.IncPhase();
@@ -133,37 +141,39 @@ void EndSample(Orvax& plug, const double bus[kNumBuses], double* out0, double* o
   *out1 = *out0;
 }
 
-// Samples s and s + 1 while every key is held and keys sound: the two samples' held taps are
-// summed in one pass, which halves the chains of additions a sample waits for. The steps of each
-// sample keep their order; only the output stage of s waits until s + 1 is read, and neither
-// touches the other's state (the output stage reads the buses, gains and filters; the preset,
-// the reads and the phase advance the phases, positions and the leakage). A message due at
-// s + 1 is taken after s's phase advance, as the sample loop would take it, and runs after s's
-// output stage; then s + 1 goes the ordinary way. Returns the samples rendered.
+// Samples s and s + 1 while every key is held and keys sound: the tables are read for both
+// samples in one pass (each generator's list entry serving two reads) and the held taps of both
+// summed in one pass, which halves the chains of additions a sample waits for. Each sample's
+// steps keep their order and their operations; only the output stage of s moves behind the
+// preset and phase advance of s + 1, which touch none of its state (it reads the buses, gains
+// and filters; they the phases, positions and the leakage). A message due at s + 1 is taken
+// after s's phase advance, as the sample loop takes it, and runs after s's output stage; s + 1
+// then goes the ordinary way. Returns the samples rendered.
 int RenderHeldPair(Orvax& plug, SoundingKeys& sounding, int s, double* out0, double* out1)
 {
   double first[kNumBuses], second[kNumBuses];
+  double earlierPhase[kNumSemitones];
   plug.BeginProcessKeys();
   for (int c = 0; c < kNumBuses; ++c) first[c] = plug.mBus[c];
-  ReadTonesToLane(plug, sounding.tones, 0, &sounding.pairs);
+  for (int t = 0; t < kNumSemitones; ++t) earlierPhase[t] = plug.mPhase[t];
   plug.IncPhase();
+  ReadTonePairs(earlierPhase, plug.mPhase, sounding.tones, &sounding.pairs);
 
   IMidiMsg msg;
   if (plug.mMidiQueue.TakeDue(s + 1, &msg))
   {
     TakeLaneTapValues(plug, sounding.tones, 0, sounding.pairs);
-    SumHeldTaps(plug);
-    for (int c = 0; c < kNumBuses; ++c) first[c] = plug.mBus[c];
-    EndSample(plug, first, &out0[s], &out1[s]);
+    SumHeldTaps(plug);  // onto s's preset, still in mBus
+    plug.EndProcessKeys(&out0[s]);
+    out1[s] = out0[s];
     plug.ProcessMidiReplacing(&msg);
     return 1;
   }
 
   plug.BeginProcessKeys();
   for (int c = 0; c < kNumBuses; ++c) second[c] = plug.mBus[c];
-  ReadTonesToLane(plug, sounding.tones, 1, &sounding.pairs);
   plug.IncPhase();
-  SumHeldTapPairs(plug, sounding.pairs, first, second);
+  SumHeldTapPairs(sounding.pairs, first, second);
   EndSample(plug, first, &out0[s], &out1[s]);
   EndSample(plug, second, &out0[s + 1], &out1[s + 1]);
   return 2;
@@ -218,7 +228,7 @@ void Orvax::ProcessDoubleReplacing(double** /*inputs*/, double** outputs, int nF
   {
     if (ExecuteDueMessages(*this, s) || messageRan) sounding.Renew(*this, nFrames - s);
     messageRan = false;
-    if (sounding.allHeld && mNumActiveKeys > 0 && s + 1 < nFrames)
+    if (sounding.pairsReady && s + 1 < nFrames)
     {
       const int rendered = RenderHeldPair(*this, sounding, s, out0, out1);
       messageRan = rendered == 1;

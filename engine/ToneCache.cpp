@@ -1,7 +1,8 @@
 // The tone cache of the render loop: which generators the sounding keys may tap in a sample,
 // the one table read per generator and sample that all its taps share, the tap value that
-// follows the generator's load, and the straight summing of held keys. Render thread only,
-// inside the render call (and ProcessKey); it allocates nothing and takes no lock.
+// follows the generator's load, and the straight summing of held keys (two samples at a time
+// while every key is held). Render thread only, inside the render call (and ProcessKey); it
+// allocates nothing and takes no lock.
 #include "engine/ToneCache.h"
 
 #include <cmath>
@@ -73,23 +74,13 @@ bool PhasesStayFast(const Orvax& plug, int frames)
 constexpr size_t kCachedTableBytes = 2u << 20;
 
 // Two reads at a time: the same operations as one read, lane by lane.
-typedef double Double2 __attribute__((vector_size(16)));
 typedef int32_t Int2 __attribute__((vector_size(8)));
 
-// Where a read stores its tap values: plug.mTapValue (kStride 1) or one lane of a
-// TapValuePairs (kStride 2, `values` pointing at the lane's first entry).
-template <int kStride>
-struct TapValueSink
-{
-  double* values;
-  void Store(size_t g, double value) const { values[kStride * g] = value; }
-};
-
 // Entry n's read at table position i: the tone, and its tap value at the current gain.
-template <bool kPrefetch, int kStride>
-inline void TakeTone(Orvax& plug, const ToneList& list, int n, int i, TapValueSink<kStride> sink)
+template <bool kPrefetch>
+inline void TakeTone(Orvax& plug, const ToneList& list, int n, int i)
 {
-  const size_t g = list.mGen[n];
+  const int g = list.mGen[n];
   const float* table = list.mTable[n];
   const float tone = table[i];
   if (kPrefetch)
@@ -99,7 +90,7 @@ inline void TakeTone(Orvax& plug, const ToneList& list, int n, int i, TapValueSi
     __builtin_prefetch(table + next);
   }
   plug.mTone[g] = tone;
-  sink.Store(g, tone * plug.mTapGain[g]);
+  plug.mTapValue[g] = tone * plug.mTapGain[g];
 }
 
 // The table position of entry n: the nearest sample of the period, which may be the guard
@@ -113,8 +104,8 @@ inline int ReadPosition(const Orvax& plug, const ToneList& list, int n)
 }
 
 // In the fast range two entries at a time, with the same operations lane by lane.
-template <bool kPrefetch, int kStride>
-void ReadTonesInPairs(Orvax& plug, const ToneList& list, TapValueSink<kStride> sink)
+template <bool kPrefetch>
+void ReadTonesInPairs(Orvax& plug, const ToneList& list)
 {
   int n = 0;
   for (; n + 2 <= list.mCount; n += 2)
@@ -128,21 +119,10 @@ void ReadTonesInPairs(Orvax& plug, const ToneList& list, TapValueSink<kStride> s
     const Int2 index = __builtin_convertvector((x - whole) * len + 0.5, Int2);
     int32_t at[2];
     std::memcpy(at, &index, sizeof at);
-    TakeTone<kPrefetch>(plug, list, n, at[0], sink);
-    TakeTone<kPrefetch>(plug, list, n + 1, at[1], sink);
+    TakeTone<kPrefetch>(plug, list, n, at[0]);
+    TakeTone<kPrefetch>(plug, list, n + 1, at[1]);
   }
-  if (n < list.mCount) TakeTone<kPrefetch>(plug, list, n, ReadPosition<true>(plug, list, n), sink);
-}
-
-template <int kStride>
-void ReadTonesTo(Orvax& plug, const ToneList& list, TapValueSink<kStride> sink)
-{
-  if (list.mFastPhases && list.mPrefetch)
-    ReadTonesInPairs<true>(plug, list, sink);
-  else if (list.mFastPhases)
-    ReadTonesInPairs<false>(plug, list, sink);
-  else
-    for (int n = 0; n < list.mCount; ++n) TakeTone<false>(plug, list, n, ReadPosition<false>(plug, list, n), sink);
+  if (n < list.mCount) TakeTone<kPrefetch>(plug, list, n, ReadPosition<true>(plug, list, n));
 }
 
 // The no-op entry of mTapValue that pads the held-tap lists.
@@ -151,12 +131,39 @@ static_assert(kNoTap <= UINT8_MAX && kNoTap < sizeof(Orvax::mTapValue) / sizeof(
                   (kNumKeys * kMaxContactTaps + 3) / 4 * 4 <= sizeof(Orvax::mHeldTaps[0]),
               "the padded held-tap lists and their no-op entry fit their arrays");
 
-// Generator g's entry of both lanes of a TapValuePairs.
-inline Double2 LoadPair(const double* value, size_t g)
+// The no-op entry of TapValuePairs::mValue: after the last list position.
+constexpr int kNoSlot = kNumGenerators;
+static_assert(kNoSlot <= UINT8_MAX, "list positions and the no-op slot fit a byte");
+
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "ReadTonePairsOf takes lane 0 from the low half");
+
+// Entry by entry, both samples' reads with the same operations lane by lane (the fast range
+// only); the product with the gain is the same double as a single read's.
+template <bool kPrefetch>
+void ReadTonePairsOf(const double* earlier, const double* later, const ToneList& list, TapValuePairs* pairs)
 {
-  Double2 pair;
-  std::memcpy(&pair, &value[2 * g], sizeof pair);
-  return pair;
+  for (int n = 0; n < list.mCount; ++n)
+  {
+    const int semitone = list.mSemitone[n];
+    const Double2 phase = {earlier[semitone], later[semitone]};
+    const Double2 x = phase * pairs->mFreq[n];
+    const Double2 whole = __builtin_convertvector(__builtin_convertvector(x, Int2), Double2);
+    const Int2 index = __builtin_convertvector((x - whole) * pairs->mLen[n] + 0.5, Int2);
+    // Both positions through one 64-bit move (lane 0 in the low half on this byte order).
+    uint64_t both;
+    std::memcpy(&both, &index, sizeof both);
+    const int32_t first = static_cast<int32_t>(static_cast<uint32_t>(both));
+    const int32_t second = static_cast<int32_t>(static_cast<uint32_t>(both >> 32));
+    const float* table = list.mTable[n];
+    const Double2 tone = {table[first], table[second]};
+    if (kPrefetch)
+    {
+      int next = second + list.mStride[n];
+      if (next > list.mPeriod[n]) next -= list.mPeriod[n];
+      __builtin_prefetch(table + next);
+    }
+    pairs->mValue[n] = tone * pairs->mGain[n];
+  }
 }
 
 // One tap's gain for generator g at load `load` (taps of it counted now).
@@ -210,27 +217,61 @@ void PrepareTones(const Orvax& plug, const GenSet& gens, int framesAhead, ToneLi
   list->mFastPhases = freqsBelowLimit && PhasesStayFast(plug, framesAhead);
 }
 
-void ReadTones(Orvax& plug, const ToneList& list) { ReadTonesTo(plug, list, TapValueSink<1>{plug.mTapValue}); }
+void ReadTones(Orvax& plug, const ToneList& list)
+{
+  if (list.mFastPhases && list.mPrefetch)
+    ReadTonesInPairs<true>(plug, list);
+  else if (list.mFastPhases)
+    ReadTonesInPairs<false>(plug, list);
+  else
+    for (int n = 0; n < list.mCount; ++n) TakeTone<false>(plug, list, n, ReadPosition<false>(plug, list, n));
+}
 
 TapValuePairs::TapValuePairs()
 {
-  for (double& value : mValue) value = 0.0;
-  mValue[2 * kNoTap] = -0.0;
-  mValue[2 * kNoTap + 1] = -0.0;
+  for (Double2& pair : mValue) pair = Double2{0.0, 0.0};
+  mValue[kNoSlot] = Double2{-0.0, -0.0};
 }
 
-void ReadTonesToLane(Orvax& plug, const ToneList& list, int lane, TapValuePairs* pairs)
+void ReadTonePairs(const double* earlier, const double* later, const ToneList& list, TapValuePairs* pairs)
 {
-  ReadTonesTo(plug, list, TapValueSink<2>{pairs->mValue + lane});
+  if (list.mPrefetch)
+    ReadTonePairsOf<true>(earlier, later, list, pairs);
+  else
+    ReadTonePairsOf<false>(earlier, later, list, pairs);
 }
 
 void TakeLaneTapValues(Orvax& plug, const ToneList& list, int lane, const TapValuePairs& pairs)
 {
+  for (int n = 0; n < list.mCount; ++n) plug.mTapValue[list.mGen[n]] = pairs.mValue[n][lane];
+}
+
+bool ListHeldSlots(const Orvax& plug, const ToneList& list, TapValuePairs* pairs)
+{
+  uint8_t slotOf[kNumGenerators + 1];
+  std::memset(slotOf, kNoSlot, sizeof slotOf);
+  if (!list.mFastPhases) return false;
   for (int n = 0; n < list.mCount; ++n)
   {
-    const int g = list.mGen[n];
-    plug.mTapValue[g] = pairs.mValue[2 * g + lane];
+    slotOf[list.mGen[n]] = static_cast<uint8_t>(n);
+    const double gain = plug.mTapGain[list.mGen[n]];
+    pairs->mGain[n] = Double2{gain, gain};
+    pairs->mFreq[n] = Double2{list.mFreq[n], list.mFreq[n]};
+    pairs->mLen[n] = Double2{list.mLen[n], list.mLen[n]};
   }
+  for (int c = 0; c < kNumBuses; ++c)
+  {
+    const int count = plug.mHeldTapCount[c];
+    for (int t = 0; t < count; ++t)
+    {
+      const int g = plug.mHeldTaps[c][t];
+      // Every sounding contact's generators are listed; a held tap outside the list cannot be.
+      if (g != kNoTap && slotOf[g] == kNoSlot) return false;
+      pairs->mSlots[c][t] = slotOf[g];
+    }
+    pairs->mCount[c] = count;
+  }
+  return true;
 }
 
 void RefreshTapGains(Orvax& plug)
@@ -294,20 +335,20 @@ void SumHeldTaps(Orvax& plug)
   }
 }
 
-void SumHeldTapPairs(const Orvax& plug, const TapValuePairs& pairs, double first[kNumBuses], double second[kNumBuses])
+void SumHeldTapPairs(const TapValuePairs& pairs, double first[kNumBuses], double second[kNumBuses])
 {
-  const double* value = pairs.mValue;
+  const Double2* value = pairs.mValue;
   for (int c = 0; c < kNumBuses; ++c)
   {
-    const uint8_t* gens = plug.mHeldTaps[c];
-    const int count = plug.mHeldTapCount[c];
+    const uint8_t* gens = pairs.mSlots[c];
+    const int count = pairs.mCount[c];
     Double2 sum = {first[c], second[c]};
     for (int n = 0; n < count; n += 4)
     {
-      sum += LoadPair(value, gens[n]);
-      sum += LoadPair(value, gens[n + 1]);
-      sum += LoadPair(value, gens[n + 2]);
-      sum += LoadPair(value, gens[n + 3]);
+      sum += value[gens[n]];
+      sum += value[gens[n + 1]];
+      sum += value[gens[n + 2]];
+      sum += value[gens[n + 3]];
     }
     first[c] = sum[0];
     second[c] = sum[1];

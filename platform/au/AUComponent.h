@@ -82,10 +82,10 @@ typedef ComponentResult (*ComponentEntryProc)(ComponentParameters* params, void*
 enum : int16_t
 {
   // Component Manager selectors
-  kComponentOpenSelect = -1,     // (ComponentInstance)
-  kComponentCloseSelect = -2,    // (ComponentInstance)
-  kComponentVersionSelect = -4,  // () -> result is the version number
-                                 // Audio Unit selectors
+  kComponentOpenSelect = -1,                // (ComponentInstance)
+  kComponentCloseSelect = -2,               // (ComponentInstance)
+  kComponentVersionSelect = -4,             // () -> result is the version number
+                                            // Audio Unit selectors
   kAudioUnitInitializeSelect = 1,           // ()
   kAudioUnitUninitializeSelect = 2,         // ()
   kAudioUnitGetPropertyInfoSelect = 3,      // (propID, scope, element, UInt32* outSize, bool* outWritable)
