@@ -69,8 +69,8 @@ inline constexpr int kGainNowAfter = kVolumeParam;
 inline int FindParam(const char* name)
 {
   if (!name) return -1;
-  for (const ParamSpec& spec : kParamTable)
-    if (std::strcmp(spec.name, name) == 0) return spec.index;
+  for (const ParamSpec& entry : kParamTable)
+    if (std::strcmp(entry.name, name) == 0) return entry.index;
   return -1;
 }
 

@@ -51,23 +51,23 @@ void Orvax::DeclareParams()
 {
   for (int paramIdx : kParamDeclareOrder)
   {
-    const ParamSpec& spec = kParamTable[paramIdx];
+    const ParamSpec& entry = kParamTable[paramIdx];
     IParam* param = GetParam(paramIdx);
     if (!param) continue;
-    switch (spec.kind)
+    switch (entry.kind)
     {
       case IParam::kTypeBool:
-        param->InitBool(spec.name, spec.initial >= 0.5, spec.unit);
+        param->InitBool(entry.name, entry.initial >= 0.5, entry.unit);
         break;
       case IParam::kTypeInt:
-        param->InitInt(spec.name, static_cast<int>(spec.initial), static_cast<int>(spec.minimum),
-                       static_cast<int>(spec.maximum), spec.unit);
+        param->InitInt(entry.name, static_cast<int>(entry.initial), static_cast<int>(entry.minimum),
+                       static_cast<int>(entry.maximum), entry.unit);
         break;
       default:
-        param->InitDouble(spec.name, spec.initial, spec.minimum, spec.maximum, spec.step, spec.unit);
+        param->InitDouble(entry.name, entry.initial, entry.minimum, entry.maximum, entry.step, entry.unit);
         break;
     }
-    if (spec.zeroText) param->SetDisplayText(0, spec.zeroText);
+    if (entry.zeroText) param->SetDisplayText(0, entry.zeroText);
     if (paramIdx == kGainNowAfter) mGainNow = 0.1 * std::exp(-0.6907755278982);
   }
 }
