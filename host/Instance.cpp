@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "au/AUCocoaUIBase.h"
+#include "au/ComponentCall.h"
 #include "host/Host.h"
 
 namespace orvhost
@@ -80,13 +81,7 @@ Instance::~Instance()
 
 OSStatus Instance::Call(int16_t selector, std::initializer_list<intptr_t> args)
 {
-  if (!mEntry || args.size() > kComponentParamsMax) return kAUErr_BadParam;
-  ComponentParameters params{};
-  params.what = selector;
-  params.paramCount = static_cast<int16_t>(args.size());
-  int i = 0;
-  for (intptr_t arg : args) params.params[i++] = arg;
-  return mEntry(&params, mRecord.storage);
+  return CallComponent(mEntry, mRecord.storage, selector, args);
 }
 
 OSStatus Instance::Initialize() { return Call(kAudioUnitInitializeSelect); }

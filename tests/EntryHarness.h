@@ -16,6 +16,7 @@
 
 #include "au/AUCocoaUIBase.h"
 #include "au/AUComponent.h"
+#include "au/ComponentCall.h"
 #include "host/Host.h"
 #include "iplug/IGraphics.h"
 #include "shell/Orvax.h"
@@ -56,12 +57,7 @@ struct Harness
 
   OSStatus Call(int16_t what, std::initializer_list<intptr_t> args = {})
   {
-    ComponentParameters params{};
-    params.what = what;
-    params.paramCount = static_cast<int16_t>(args.size());
-    int i = 0;
-    for (intptr_t arg : args) params.params[i++] = arg;
-    return entry(&params, record.storage);
+    return CallComponent(entry, record.storage, what, args);
   }
 
   OSStatus Open() { return Call(kComponentOpenSelect, {reinterpret_cast<intptr_t>(&record)}); }

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "au/AUComponent.h"
+#include "au/ComponentCall.h"
 #include "engine/Random.h"
 #include "shell/Entry.h"
 #include "shell/Orvax.h"
@@ -76,12 +77,7 @@ public:
 
   OSStatus Call(int16_t what, std::initializer_list<intptr_t> args = {})
   {
-    ComponentParameters params{};
-    params.what = what;
-    params.paramCount = static_cast<int16_t>(args.size());
-    int i = 0;
-    for (intptr_t arg : args) params.params[i++] = arg;
-    return Orvax_Entry(&params, mRecord.storage);
+    return CallComponent(Orvax_Entry, mRecord.storage, what, args);
   }
   template <class T>
   OSStatus Set(UInt32 prop, const T& value)

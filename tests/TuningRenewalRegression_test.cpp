@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "au/AUComponent.h"
+#include "au/ComponentCall.h"
 #include "shell/Entry.h"
 #include "shell/Orvax.h"
 
@@ -34,12 +35,7 @@ struct Unit
   Orvax* Plug() { return static_cast<Orvax*>(static_cast<IPlugAU*>(record.storage)); }
   OSStatus Call(int16_t what, std::initializer_list<intptr_t> args)
   {
-    ComponentParameters params{};
-    params.what = what;
-    params.paramCount = static_cast<int16_t>(args.size());
-    int i = 0;
-    for (intptr_t arg : args) params.params[i++] = arg;
-    return Orvax_Entry(&params, record.storage);
+    return CallComponent(Orvax_Entry, record.storage, what, args);
   }
   void SetParameter(UInt32 id, float value)
   {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "au/AUComponent.h"
+#include "au/ComponentCall.h"
 #include "shell/Entry.h"
 #include "shell/Orvax.h"
 #include "tests/alloc_sweep/CountdownAllocator.h"
@@ -34,12 +35,7 @@ struct Unit
 
   OSStatus Call(int16_t what, std::initializer_list<intptr_t> args = {})
   {
-    ComponentParameters params{};
-    params.what = what;
-    params.paramCount = static_cast<int16_t>(args.size());
-    int i = 0;
-    for (intptr_t arg : args) params.params[i++] = arg;
-    return Orvax_Entry(&params, record.storage);
+    return CallComponent(Orvax_Entry, record.storage, what, args);
   }
   OSStatus Open() { return Call(kComponentOpenSelect, {reinterpret_cast<intptr_t>(&record)}); }
   void Close()

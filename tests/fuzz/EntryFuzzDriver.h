@@ -24,6 +24,7 @@
 
 #include "au/AUComponent.h"
 #include "au/AUStateDict.h"
+#include "au/ComponentCall.h"
 #include "iplug/IPlugStructs.h"
 #include "shell/Entry.h"
 #include "shell/Orvax.h"
@@ -108,12 +109,7 @@ public:
 
   OSStatus Call(int16_t what, std::initializer_list<intptr_t> args)
   {
-    ComponentParameters params{};
-    params.what = what;
-    params.paramCount = static_cast<int16_t>(args.size());
-    int i = 0;
-    for (intptr_t arg : args) params.params[i++] = arg;
-    return Orvax_Entry(&params, mRecord.storage);
+    return CallComponent(Orvax_Entry, mRecord.storage, what, args);
   }
   OSStatus SetProperty(UInt32 prop, UInt32 scope, UInt32 element, const void* data, UInt32 size)
   {
