@@ -14,6 +14,7 @@ PACKAGES=(
   libgtest-dev libbenchmark-dev
   libsndfile1-dev
   libpng-dev zlib1g-dev libjpeg-dev libfreetype-dev
+  libcairo2-dev fonts-liberation2
   clang clang-format
 )
 JOBS=$(nproc 2>/dev/null || echo 4)

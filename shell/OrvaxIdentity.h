@@ -7,6 +7,9 @@
 constexpr const char* kEffectName = "Orvanta";
 constexpr const char* kProductName = "";
 constexpr const char* kMfrName = "Quentrell";
+// The product web page, opened from the about box; the about box image shows it (without the
+// scheme) in its link zone.
+constexpr const char* kProductWebPage = "https://quentrell.example/orvanta";
 constexpr int kVendorVersion = 0x00010002;  // 1.0.2
 constexpr int kUniqueID = static_cast<int>(AU_FOURCC('5', '1', '9', 'k'));
 constexpr int kMfrID = static_cast<int>(AU_FOURCC('Q', 't', 'r', 'l'));
