@@ -18,23 +18,34 @@ constexpr double kLabelSize = 11.0;
 
 constexpr int kDeckY = 348;  // where the control deck begins, below the cabinet's upper front
 
+// One panel of grille cloth, sunk into the cabinet's front.
+void DrawGrille(cairo_t* cr, double x, double y, double w, double h)
+{
+  FillRound(cr, x - 2, y - 2, w + 4, h + 4, 5, Hex(0x000000, 0.5));
+  FillRound(cr, x - 2, y + 1, w + 4, h + 2, 5, {1, 0.85, 0.6, 0.10});  // the lit lower edge
+  cairo_save(cr);
+  RoundRectPath(cr, x, y, w, h, 4);
+  cairo_clip(cr);
+  FillRect(cr, x, y, w, h, Hex(0x3a2a20));
+  for (double row = y + 0.5; row < y + h; row += 2.0) Line(cr, x, row, x + w, row, 1.0, {0, 0, 0, 0.18});
+  for (double col = x + 0.5; col < x + w; col += 2.0) Line(cr, col, y, col, y + h, 1.0, {1, 0.85, 0.6, 0.04});
+  cairo_pattern_t* shade = cairo_pattern_create_radial(x + w / 2, y + h / 2, 20, x + w / 2, y + h / 2, w * 0.75);
+  cairo_pattern_add_color_stop_rgba(shade, 0, 0, 0, 0, 0);
+  cairo_pattern_add_color_stop_rgba(shade, 1, 0, 0, 0, 0.5);
+  cairo_rectangle(cr, x, y, w, h);
+  cairo_set_source(cr, shade);
+  cairo_fill(cr);
+  cairo_pattern_destroy(shade);
+  FillRoundV(cr, x, y, w, 8, 0, {0, 0, 0, 0.45}, {0, 0, 0, 0});
+  cairo_restore(cr);
+}
+
+// The cabinet's upper front: two grille panels either side of the brass nameplate.
 void DrawNameplate(cairo_t* cr)
 {
-  // The cabinet's upper front: grille cloth in a gold-lined frame.
-  const double x = 16, y = 14, w = kPanelW - 32, h = kDeckY - 26;
-  FillRect(cr, x - 2, y - 2, w + 4, h + 4, Hex(0x000000, 0.45));
-  FillRect(cr, x, y, w, h, Hex(0x33241c));
-  for (double row = y + 0.5; row < y + h; row += 2.0) Line(cr, x, row, x + w, row, 1.0, {0, 0, 0, 0.16});
-  for (double col = x + 0.5; col < x + w; col += 2.0) Line(cr, col, y, col, y + h, 1.0, {1, 0.85, 0.6, 0.035});
-  cairo_pattern_t* vignette = cairo_pattern_create_radial(450, y + h / 2, 60, 450, y + h / 2, 520);
-  cairo_pattern_add_color_stop_rgba(vignette, 0, 0, 0, 0, 0);
-  cairo_pattern_add_color_stop_rgba(vignette, 1, 0, 0, 0, 0.55);
-  cairo_rectangle(cr, x, y, w, h);
-  cairo_set_source(cr, vignette);
-  cairo_fill(cr);
-  cairo_pattern_destroy(vignette);
-  StrokeRound(cr, x + 4, y + 4, w - 8, h - 8, 2, 1.0, {kGoldDim.r, kGoldDim.g, kGoldDim.b, 0.5});
-  // The brass nameplate, its letters engraved.
+  const double y = 18, h = kDeckY - 34;
+  DrawGrille(cr, 18, y, 300, h);
+  DrawGrille(cr, kPanelW - 18 - 300, y, 300, h);
   const double px = 330, py = 136, pw = 240, ph = 72;
   FillRound(cr, px - 1, py + 1, pw + 2, ph + 2, 6, Hex(0x000000, 0.6));
   FillRoundV(cr, px, py, pw, ph, 6, Hex(0xe6c98a), Hex(0xa9823f));

@@ -122,7 +122,10 @@ void PaintLearnButton(Canvas& c)
     cairo_arc(cr, cx, cy, 4, 0, 2 * M_PI);
     SetColour(cr, on ? Hex(0xff4a30) : Hex(0x4a1a14));
     cairo_fill(cr);
-    Text(cr, "MIDI Learn", 20, std::round(cy + 4), 11, on ? Hex(0xffe8c0) : kGold, Align::Left, true);
+    // The label takes the room right of the lamp, as large as fits.
+    double size = 11;
+    while (size > 7 && 20 + TextWidth(cr, "MIDI Learn", size, true) > c.w() - 4) size -= 0.5;
+    Text(cr, "MIDI Learn", 20, std::round(cy + 4), size, on ? Hex(0xffe8c0) : kGold, Align::Left, true);
   }
 }
 
@@ -134,8 +137,8 @@ void PaintLearnInfo(Canvas& c)
     double y = i * kInfoFrameH;
     FillRound(cr, 0, y, c.w(), kInfoFrameH, 3, kReadout);
     StrokeRound(cr, 0, y, c.w(), kInfoFrameH, 3, 1.0, Hex(0xff4a30, 0.6));
-    Text(cr, "Learn", 7, y + 14, 10, Hex(0xff7a60, 0.8));
-    Text(cr, kLearnTargets[i], c.w() - 8, y + 15, 13, kAmber, Align::Right, true);
+    Text(cr, "Target", 7, y + 14, 10, Hex(0xff7a60, 0.8));
+    Text(cr, kLearnTargets[i], c.w() - 8, y + 15, NameSize(kLearnTargets[i], 13), kAmber, Align::Right, true);
   }
 }
 

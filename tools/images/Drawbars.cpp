@@ -66,9 +66,7 @@ void DrawHandle(cairo_t* cr, const BarStyle& s, const BarColours& c, const char*
   FillRoundV(cr, 0, y, s.w, h - 1, s.radius, Shade(c.handle, 1.12), c.handle);
   FillRoundV(cr, 1, y + h - 6, s.w - 2, 4, s.radius / 2, {0, 0, 0, 0}, {0, 0, 0, 0.18});
   FillRect(cr, 1, y + 1, s.w - 2, 1, {1, 1, 1, 0.35});
-  // The tilde is a small glyph; it gets a larger size to read as well as the others.
-  double size = label[0] == '~' ? s.labelSize * 1.6 : s.labelSize;
-  TextIn(cr, label, 0, y + h * 0.42, s.w, h * 0.5, size, c.text, true);
+  TextIn(cr, label, 0, y + h * 0.42, s.w, h * 0.5, NameSize(label, s.labelSize), c.text, true);
 }
 }  // namespace
 

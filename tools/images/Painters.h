@@ -7,6 +7,9 @@
 namespace panelart
 {
 
+// The tilde is a small glyph: a name made of it is drawn larger to read as well as the others.
+inline double NameSize(const char* name, double size) { return name[0] == '~' ? size * 1.6 : size; }
+
 // Drawbars and their shadows (Drawbars.cpp). page 0 is the main page, 1 the settings page.
 void PaintDrawbar(Canvas& c, int page, int bar);
 void PaintDrawbarShadow(Canvas& c, int page);

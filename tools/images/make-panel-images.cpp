@@ -73,5 +73,6 @@ int main(int argc, char** argv)
     job.paint(canvas);
     if (!canvas.Save(folder + "/" + job.file)) ++failures;
   }
+  cairo_debug_reset_static_data();  // let leak checkers see a clean exit
   return failures == 0 ? 0 : 1;
 }
