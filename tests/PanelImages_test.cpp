@@ -286,6 +286,58 @@ TEST(PanelImages, PressedWhiteKeysLeaveTheBlackKeysShowing)
   for (int x = 1; x < ww - 2; ++x) EXPECT_EQ(white.Alpha(x, 5 * hk), 255) << "the top C has no notch";
 }
 
+TEST(PanelImages, TheBackgroundKeyboardMatchesTheKeyImages)
+{
+  const Png& bg = Image("bg.png");
+  const Png& white = Image("black_keys.png");
+  const int hk = white.H() / 6, ww = white.W();
+  const int bw = Image("white_key.png").W(), bh = Image("white_key.png").H();
+  for (int octave = 0; octave < kOctaves; ++octave)
+  {
+    int left = kKeysX + octave * 7 * ww;
+    SCOPED_TRACE("octave " + std::to_string(octave));
+    for (int b : kBlackSemitones)  // the unpressed black keys stand where the pressed one is drawn
+      for (int x = left + Orvax::mKeyCoords[b] + 1; x < left + Orvax::mKeyCoords[b] + 1 + bw; x += bw - 1)
+      {
+        EXPECT_LT(bg.Luma(x, kKeysY + 1), 100) << "black key at x " << x;
+        EXPECT_LT(bg.Luma(x, kKeysY + bh - 2), 100) << "black key at x " << x;
+      }
+    for (const WhiteKey& key : kWhiteKeys)  // a pressed white key covers only white in the background
+    {
+      int keyL = left + Orvax::mKeyCoords[key.semitone];
+      for (int y = 0; y < bh; ++y)
+        for (int x = 0; x < ww; ++x)
+        {
+          if (white.Alpha(x, hk * (key.frame - 1) + y) == 255)
+          {
+            ASSERT_GT(bg.Luma(keyL + x, kKeysY + y), 150) << "semitone " << key.semitone << " at " << x << "," << y;
+          }
+        }
+      EXPECT_GT(bg.Luma(keyL + ww / 2, kKeysY + hk - 12), 150) << "white key " << key.semitone;
+    }
+  }
+}
+
+TEST(PanelImages, EveryShownFrameDiffers)
+{
+  const std::pair<const char*, int> files[] = {{"settings.png", 2},  {"switch.png", 2}, {"lite.png", 2},
+                                               {"learn.png", 2},     {"info.png", 11},  {"qc.png", 2},
+                                               {"st_switch.png", 2}, {"st_lite.png", 2}};
+  for (const auto& [file, frames] : files)
+  {
+    const Png& png = Image(file);
+    const int h = png.H() / frames;
+    for (int a = 0; a < frames; ++a)
+      for (int b = a + 1; b < frames; ++b)
+      {
+        int differing = 0;
+        for (int y = 0; y < h; ++y)
+          for (int x = 0; x < png.W(); ++x) differing += png.Pixel(x, a * h + y) != png.Pixel(x, b * h + y);
+        EXPECT_GT(differing, 10) << file << " frames " << a + 1 << " and " << b + 1;
+      }
+  }
+}
+
 TEST(PanelImages, BlackKeysFitTheKeyOffsets)
 {
   const int ww = Image("black_keys.png").W(), hk = FrameH("black_keys.png", 6);
