@@ -13,7 +13,7 @@ namespace panelart
 
 namespace
 {
-constexpr double kLegendSize = 9.0;
+constexpr double kLegendSize = 9.5;
 constexpr double kLabelSize = 11.0;
 
 constexpr int kDeckY = 348;  // where the control deck begins, below the cabinet's upper front
@@ -142,7 +142,7 @@ void DrawPageFrame(cairo_t* cr)
 void DrawTrack(cairo_t* cr, int x, int y, bool centreMark, bool readout)
 {
   double mid = y + kHandleH / 2.0;
-  Recess(cr, x + 2, mid - 2, kTrackLen - 4, 4, 2, Hex(0x050403));
+  Recess(cr, x, mid - 2, kTrackLen, 4, 2, Hex(0x050403));  // the whole track, end to end
   if (centreMark)
   {
     double cx = x + (kTrackLen - kHandleW) / 2 + kHandleW / 2.0;

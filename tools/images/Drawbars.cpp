@@ -1,6 +1,7 @@
 // The drawbars of both pages, pulled fully out (shaft above, handle below, transparent round
 // it), the slots they slide in, and the shadow the panel's lip lays over them. The shaft's
 // number bands follow the steps the drawbar stops at, so the number at the slot is the setting.
+#include <cmath>
 #include <cstdio>
 
 #include "tools/images/ImageGeometry.h"
@@ -59,6 +60,24 @@ void DrawShaft(cairo_t* cr, const BarStyle& s, const BarColours& c)
   }
 }
 
+// The "~" drawn as one period of a wave, which reads better than the small glyph.
+void DrawWave(cairo_t* cr, double cx, double cy, double w, double amplitude, double width, Rgba c)
+{
+  for (int i = 0; i <= 16; ++i)
+  {
+    double t = i / 16.0;
+    double x = cx - w / 2 + t * w, y = cy - amplitude * std::sin(t * 2 * M_PI);
+    if (i == 0)
+      cairo_move_to(cr, x, y);
+    else
+      cairo_line_to(cr, x, y);
+  }
+  SetColour(cr, c);
+  cairo_set_line_width(cr, width);
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  cairo_stroke(cr);
+}
+
 void DrawHandle(cairo_t* cr, const BarStyle& s, const BarColours& c, const char* label)
 {
   double y = s.travel, h = s.h - s.travel;
@@ -66,7 +85,10 @@ void DrawHandle(cairo_t* cr, const BarStyle& s, const BarColours& c, const char*
   FillRoundV(cr, 0, y, s.w, h - 1, s.radius, Shade(c.handle, 1.12), c.handle);
   FillRoundV(cr, 1, y + h - 6, s.w - 2, 4, s.radius / 2, {0, 0, 0, 0}, {0, 0, 0, 0.18});
   FillRect(cr, 1, y + 1, s.w - 2, 1, {1, 1, 1, 0.35});
-  TextIn(cr, label, 0, y + h * 0.42, s.w, h * 0.5, NameSize(label, s.labelSize), c.text, true);
+  if (label[0] == '~')
+    DrawWave(cr, s.w / 2.0, y + h * 0.67, s.w * 0.62, s.labelSize * 0.22, s.labelSize * 0.17, c.text);
+  else
+    TextIn(cr, label, 0, y + h * 0.42, s.w, h * 0.5, s.labelSize, c.text, true);
 }
 }  // namespace
 
