@@ -67,14 +67,23 @@ void DrawLamp(cairo_t* cr, double fx, double fy, double fw, double fh, bool on)
   cairo_pattern_destroy(p);
 }
 
-// A flat labelled button of the bottom strip; lit shows it active.
-void DrawStripButton(cairo_t* cr, double x, double y, double w, double h, const char* label, bool lit)
+// A flat labelled button of the bottom strip; lit shows it active, dim shows it does nothing.
+enum class Look
 {
+  Rest,
+  Lit,
+  Dim
+};
+void DrawStripButton(cairo_t* cr, double x, double y, double w, double h, const char* label, Look look)
+{
+  const bool lit = look == Look::Lit;
   FillRound(cr, x + 1, y + 2, w - 2, h - 3, 3, Hex(0x000000, 0.6));
   FillRoundV(cr, x + 1, y + 1, w - 2, h - 3, 3, lit ? Hex(0xe9c886) : Hex(0x4a3b30),
              lit ? Hex(0xb88e48) : Hex(0x2e241d));
   StrokeRound(cr, x + 1, y + 1, w - 2, h - 3, 3, 1.0, lit ? Hex(0xfff0c0, 0.5) : Hex(0xd8b46a, 0.35));
-  TextIn(cr, label, x, y, w, h - 1, 9, lit ? Hex(0x2a1a0c) : kGold);
+  Rgba text = lit ? Hex(0x2a1a0c) : kGold;
+  if (look == Look::Dim) text.a = 0.45;
+  TextIn(cr, label, x, y, w, h - 1, 9, text);
 }
 }  // namespace
 
@@ -90,16 +99,16 @@ void PaintLamp(Canvas& c, int frameH)
   DrawLamp(c.cr(), 0, frameH, c.w(), frameH, true);
 }
 
-void PaintStripButton(Canvas& c, const char* label)
+void PaintStripButton(Canvas& c, const char* label, bool dimAtRest)
 {
   int h = c.h() / 2;
-  DrawStripButton(c.cr(), 0, 0, c.w(), h, label, false);
-  DrawStripButton(c.cr(), 0, h, c.w(), h, label, true);
+  DrawStripButton(c.cr(), 0, 0, c.w(), h, label, dimAtRest ? Look::Dim : Look::Rest);
+  DrawStripButton(c.cr(), 0, h, c.w(), h, label, Look::Lit);
 }
 
 void DrawStripLegend(cairo_t* cr, double x0, double x1, const char* label)
 {
-  DrawStripButton(cr, x0, kStripY, x1 - x0, kStripH, label, false);
+  DrawStripButton(cr, x0, kStripY, x1 - x0, kStripH, label, Look::Rest);
 }
 
 void PaintLearnButton(Canvas& c)

@@ -25,7 +25,8 @@ void PaintBlackKeyDown(Canvas& c);
 // Buttons, lamps and small displays (Buttons.cpp).
 void PaintSwitch(Canvas& c, int frameH);
 void PaintLamp(Canvas& c, int frameH);
-void PaintStripButton(Canvas& c, const char* label);
+// dimAtRest: frame 1 looks inactive (the help button, which has no document to show).
+void PaintStripButton(Canvas& c, const char* label, bool dimAtRest);
 void PaintLearnButton(Canvas& c);
 void PaintLearnInfo(Canvas& c);
 void PaintQC(Canvas& c);

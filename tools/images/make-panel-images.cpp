@@ -26,8 +26,8 @@ std::function<void(Canvas&)> Bar(int page, int bar)
 
 const ImageJob kJobs[] = {
     {"bg.png", kPanelW, kPanelH, 1, PaintMainBackground},
-    {"settings.png", kSettingsBtnW, kStripH, 2, [](Canvas& c) { PaintStripButton(c, "Settings"); }},
-    {"help.png", kHelpW, kStripH, 2, [](Canvas& c) { PaintStripButton(c, "Help"); }},
+    {"settings.png", kSettingsBtnW, kStripH, 2, [](Canvas& c) { PaintStripButton(c, "Settings", false); }},
+    {"help.png", kHelpW, kStripH, 2, [](Canvas& c) { PaintStripButton(c, "Help", true); }},
     {"ft16.png", kBarW, kBarH, 1, Bar(0, 0)},
     {"ft8.png", kBarW, kBarH, 1, Bar(0, 1)},
     {"ft4.png", kBarW, kBarH, 1, Bar(0, 2)},
