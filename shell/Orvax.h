@@ -4,7 +4,7 @@
 //            key contacts, key click, table renewal
 //   shell/   construction, entry points, parameters, presets, state chunk, MIDI input,
 //            controller map and learn
-//   panel/   page switching
+//   panel/   the panel list (the 51 controls) and page switching
 // Fields are public: the panel's controls and the tests read them directly.
 #pragma once
 

@@ -18,7 +18,7 @@ struct ParamSpec
   double maximum;
   double step;           // 1 for the int and bool kinds
   const char* unit;      // unit label, "" for none
-  const char* zeroText;  // display text of the value 0, or null
+  const char* zeroText;  // display text of the value 0, or null; the panel list sets it
 };
 
 // clang-format off

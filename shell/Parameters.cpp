@@ -67,7 +67,6 @@ void Orvax::DeclareParams()
         param->InitDouble(entry.name, entry.initial, entry.minimum, entry.maximum, entry.step, entry.unit);
         break;
     }
-    if (entry.zeroText) param->SetDisplayText(0, entry.zeroText);
     if (paramIdx == kGainNowAfter) mGainNow = 0.1 * std::exp(-0.6907755278982);
   }
 }

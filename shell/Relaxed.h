@@ -1,30 +1,5 @@
-// Relaxed<T>: a field that another thread reads (or writes) without the plug-in mutex.
-// Every access is one whole load or store, so no reader sees a torn value; ordering comes
-// from the locks around the writers, not from this wrapper.
+// Relaxed<T>, the whole-value field the engine and the panel share across threads, lives with
+// the platform's containers so that the framework's controls use the same one.
 #pragma once
 
-#include <atomic>
-
-template <class T>
-class Relaxed
-{
-public:
-  Relaxed(T value = T()) : mValue(value) {}
-  Relaxed(const Relaxed& other) : mValue(other.load()) {}
-  Relaxed& operator=(const Relaxed& other)
-  {
-    store(other.load());
-    return *this;
-  }
-  Relaxed& operator=(T value)
-  {
-    store(value);
-    return *this;
-  }
-  operator T() const { return load(); }
-  T load() const { return mValue.load(std::memory_order_relaxed); }
-  void store(T value) { mValue.store(value, std::memory_order_relaxed); }
-
-private:
-  std::atomic<T> mValue;
-};
+#include "wdl/relaxed.h"

@@ -76,6 +76,7 @@ class CountingControl : public IControl
 {
 public:
   explicit CountingControl(IPlugBase* plug) : IControl(plug, IRECT()) {}
+  bool Draw(IGraphics* /*graphics*/) override { return true; }
   void SetDirty(bool pushParamToPlug) override
   {
     ++mDirtyCalls;

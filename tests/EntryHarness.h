@@ -280,6 +280,7 @@ class CountingControl : public IControl
 {
 public:
   CountingControl(ProbeOrvax* plug, int paramIdx) : IControl(plug, IRECT(), paramIdx), mProbe(plug) {}
+  bool Draw(IGraphics* /*graphics*/) override { return true; }
   void SetDirty(bool pushParamToPlug) override
   {
     ++dirtyCount;

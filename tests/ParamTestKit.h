@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "iplug/IGraphics.h"
+#include "iplug/IStockControls.h"
 #include "shell/Orvax.h"
 
 namespace param_test
@@ -79,7 +80,7 @@ inline IControl* ControlAt(Orvax& plug, int index)
 {
   IGraphics* graphics = plug.GetGUI();
   if (!graphics) return nullptr;
-  while (graphics->GetNControls() <= index) graphics->AttachControl(new IControl(&plug, IRECT()));
+  while (graphics->GetNControls() <= index) graphics->AttachControl(new IInvisibleSwitchControl(&plug, nullptr, -1));
   return graphics->GetControl(index);
 }
 

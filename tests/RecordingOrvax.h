@@ -92,6 +92,7 @@ class ProbeControl : public IControl
 {
 public:
   ProbeControl(IPlugBase* plug, int paramIdx) : IControl(plug, IRECT(), paramIdx) {}
+  bool Draw(IGraphics* /*graphics*/) override { return true; }
   void SetValueFromPlug(double value) override
   {
     ++mPushes;

@@ -1,13 +1,32 @@
+// The graphics object's control list, the values it hands to controls, the redraw tick and the
+// editor view's open and close. The list is built on the constructing thread; values arrive on
+// any thread; the tick and the view run on the GUI thread.
 #include "iplug/IGraphics.h"
 
+#include <memory>
+
 #include "iplug/IPlugBase.h"
+#include "iplug/IStockControls.h"
 
 IGraphics::IGraphics(IPlugBase* plug, int width, int height, int fps)
-    : mPlug(plug), mWidth(width), mHeight(height), mFPS(fps < 1 ? 24 : fps)
+    : mPlug(plug), mWidth(width), mHeight(height), mFPS(fps < 1 ? kDefaultFPS : fps)
 {
 }
 
 IGraphics::~IGraphics() { mControls.Empty(true); }
+
+IBitmap IGraphics::LoadIBitmap(int /*id*/, const char* /*name*/, int nStates)
+{
+  return IBitmap(nullptr, 0, 0, nStates);
+}
+
+void IGraphics::AttachBackground(int id, const char* name)
+{
+  IBitmap background = LoadIBitmap(id, name, 1);
+  std::unique_ptr<IControl> control(new IBitmapControl(mPlug, 0, 0, -1, &background, IChannelBlend::kBlendOpaque));
+  mControls.Insert(0, control.get());
+  control.release();
+}
 
 int IGraphics::AttachControl(IControl* control)
 {
@@ -36,10 +55,72 @@ void IGraphics::SetAllControlsDirty()
   for (int i = 0; i < mControls.GetSize(); ++i) mControls.Get(i)->SetDirty(false);
 }
 
+bool IGraphics::DrawBitmap(IBitmap* bitmap, IRECT* dest, int state, const IChannelBlend* blend)
+{
+  if (!bitmap) return false;
+  int srcY = 0;
+  if (state > 1 && bitmap->N > 1) srcY = static_cast<int>(double(bitmap->H) * (state - 1) / bitmap->N + 0.5);
+  return DrawBitmap(bitmap, dest, 0, srcY, blend);
+}
+
+bool IGraphics::DrawBitmap(IBitmap* /*bitmap*/, IRECT* /*dest*/, int /*srcX*/, int /*srcY*/,
+                           const IChannelBlend* /*blend*/)
+{
+  return false;
+}
+
+bool IGraphics::DrawIText(IText* /*text*/, char* /*str*/, IRECT* /*dest*/) { return false; }
+
+bool IGraphics::OpenURL(const char* /*url*/, const char* /*windowTitle*/, const char* /*confirmText*/,
+                        const char* /*errorText*/)
+{
+  return false;
+}
+
+void IGraphics::PromptUserInput(IControl* /*control*/, IParam* /*param*/) {}
+
+bool IGraphics::Tick(IRECT* area)
+{
+  IRECT dirty;
+  for (int i = 0; i < mControls.GetSize(); ++i)
+  {
+    IControl* control = mControls.Get(i);
+    control->OnGUIIdle();
+    if (control->TakeDirty()) dirty = dirty.Union(*control->GetRECT());
+  }
+  if (area) *area = dirty;
+  const bool draw = !dirty.Empty();
+  if (draw)
+  {
+    BeginRedraw(dirty);
+    for (int i = 0; i < mControls.GetSize(); ++i)
+    {
+      IControl* control = mControls.Get(i);
+      if (!control->IsHidden() && control->GetRECT()->Intersects(dirty)) control->Draw(this);
+    }
+    EndRedraw();
+  }
+  for (int i = 0; i < mControls.GetSize(); ++i) mControls.Get(i)->SetClean();
+  return draw;
+}
+
+void IGraphics::ReportPanelMidi(const IMidiMsg& msg)
+{
+  if (mObserver) mObserver->OnPanelMidi(msg);
+}
+
 void* IGraphics::OpenWindow(void* /*parentView*/)
 {
   mWindowOpen = true;
-  return this;  // the view handle the host keeps; the graphics object stands for it
+  return this;
 }
 
-void IGraphics::CloseWindow() { mWindowOpen = false; }
+void IGraphics::CloseWindow()
+{
+  if (GetControl(mMouseCapture))
+  {
+    IMouseMod left(true);
+    OnMouseUp(mMouseX, mMouseY, &left);
+  }
+  mWindowOpen = false;
+}

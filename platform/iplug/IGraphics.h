@@ -1,33 +1,112 @@
 // IGraphics: the panel's graphics object. It owns the control list (indices are fixed by the
-// panel), hands parameter values to the controls bound to them, and opens the editor view.
-// IGraphicsLice and IGraphicsMac are the layers the instrument's factory names.
+// panel), hands parameter values to the controls bound to them, dispatches the mouse, and
+// redraws the dirty area at each tick. IGraphicsLice adds the frame (one raster surface), the
+// image cache and the bitmap drawing; IGraphicsMac adds text, the address opener, the value
+// prompt and the editor view. A plain IGraphics draws nothing (headless probes in tests).
+//
+// Threads: the mouse calls, Tick and the window calls run on one GUI thread. Other threads
+// reach controls only through their atomic value and flag operations (SetParameterFromPlug,
+// SetValueFromPlug, SetDirty(false), Hide). The graphics object holds no lock of its own while
+// it calls a control: handlers take the plug-in mutex, and threads holding that mutex write to
+// controls.
 #pragma once
 
+#include <string>
+
 #include "iplug/IControl.h"
+#include "iplug/IGraphicsStructs.h"
 #include "wdl/ptrlist.h"
 #include "wdl/wdlstring.h"
 
+class IParam;
 class IPlugBase;
+struct IMidiMsg;
+
+// What the graphics object tells a watching host or tool as it happens (headless stand-in of
+// what a user would see on screen: a browser opening, a value-entry box, MIDI the panel sends).
+class IGraphicsObserver
+{
+public:
+  virtual ~IGraphicsObserver() = default;
+  virtual void OnOpenURL(const char* url) = 0;
+  virtual void OnPromptUserInput(int paramIdx) = 0;
+  virtual void OnPanelMidi(const IMidiMsg& msg) = 0;
+};
 
 class IGraphics
 {
 public:
-  IGraphics(IPlugBase* plug, int width, int height, int fps);
-  virtual ~IGraphics();
+  static constexpr int kDefaultFPS = 24;
 
-  // Takes ownership; returns the control's index.
+  // A frame rate below 1 selects the default of 24 redraws a second.
+  IGraphics(IPlugBase* plug, int width, int height, int fps = 0);
+  virtual ~IGraphics();
+  IGraphics(const IGraphics&) = delete;
+  IGraphics& operator=(const IGraphics&) = delete;
+
+  // ---- building the panel (constructing thread) ------------------------------------------------
+  // Loads an image of the given frame count; a plain graphics object has no images and returns
+  // an empty bitmap.
+  virtual IBitmap LoadIBitmap(int id, const char* name, int nStates = 1);
+  // Loads the image with one frame and inserts at index 0 an IBitmapControl at (0, 0) with no
+  // parameter and the opaque blend.
+  void AttachBackground(int id, const char* name);
+  // Appends the control and takes ownership; returns its index.
   int AttachControl(IControl* control);
-  // The control at an index, null outside the list.
   IControl* GetControl(int index) const { return mControls.Get(index); }
   int GetNControls() const { return mControls.GetSize(); }
-  // Gives a parameter's value (normalised or real) to every control bound to it.
+  WDL_PtrList<IControl>* GetControls() { return &mControls; }
+
+  // ---- values from the plug-in (any thread) ------------------------------------------------------
+  // Gives a parameter's value (converted through the parameter when not normalised) to every
+  // control bound to it.
   void SetParameterFromPlug(int paramIdx, double value, bool normalized);
   void SetAllControlsDirty();
 
+  // ---- drawing, called by the controls' Draw (GUI thread) --------------------------------------
+  // Frame `state` (from 1) of the image into the rectangle; its source rows start at
+  // int(H x (state - 1) / N + 0.5), at row 0 for state 1 or a one-frame image.
+  bool DrawBitmap(IBitmap* bitmap, IRECT* dest, int state, const IChannelBlend* blend);
+  // The part of the image from (srcX, srcY) into the rectangle, clipped to the image and to
+  // the area being redrawn. False when nothing could be drawn (no image, no raster).
+  virtual bool DrawBitmap(IBitmap* bitmap, IRECT* dest, int srcX, int srcY, const IChannelBlend* blend);
+  virtual bool DrawIText(IText* text, char* str, IRECT* dest);
+  // Hands an address to the system's browser.
+  virtual bool OpenURL(const char* url, const char* windowTitle = nullptr, const char* confirmText = nullptr,
+                       const char* errorText = nullptr);
+  // The typed-value box; shows nothing on this platform.
+  virtual void PromptUserInput(IControl* control, IParam* param);
+
+  // ---- the redraw tick (GUI thread) ----------------------------------------------------------------
+  // Takes every control's dirty mark (hidden ones included) and unites their drawing
+  // rectangles; when there are any, draws every visible control that meets that area in list
+  // order, then marks every control clean. Returns whether it drew; *area gets the area.
+  bool Tick(IRECT* area = nullptr);
+
+  // ---- the mouse (GUI thread), in panel pixels ------------------------------------------------------
+  void OnMouseDown(int x, int y, IMouseMod* mod);
+  void OnMouseUp(int x, int y, IMouseMod* mod);
+  // Only while a control holds the mouse, and only when the position changed.
+  bool OnMouseDrag(int x, int y, IMouseMod* mod);
+  // A further press of a double click.
+  void OnMouseDblClick(int x, int y, IMouseMod* mod);
+  void OnMouseWheel(int x, int y, IMouseMod* mod, int d);
+  // The index of the control the mouse search finds at (x, y), -1 for none. Runs the virtual
+  // IsHit of the controls it passes, with their side effects.
+  int FindControl(int x, int y);
+  int CapturedControl() const { return mMouseCapture; }
+
+  // ---- the editor view (GUI thread) -----------------------------------------------------------------
   // Opens the editor view inside the parent (null: a view of its own); returns the view.
   virtual void* OpenWindow(void* parentView);
+  // Closes the view; a press still held is ended first, as a release where it was pressed.
   virtual void CloseWindow();
   bool WindowIsOpen() const { return mWindowOpen; }
+
+  // ---- a watching host or tool ---------------------------------------------------------------------
+  void SetObserver(IGraphicsObserver* observer) { mObserver = observer; }
+  // The panel reports the MIDI it sends to the instrument (keyboard, panic) here.
+  void ReportPanelMidi(const IMidiMsg& msg);
 
   void SetBundleID(const char* bundleID) { mBundleID.Set(bundleID); }
   const char* GetBundleID() const { return mBundleID.Get(); }
@@ -37,21 +116,87 @@ public:
   int FPS() const { return mFPS; }
 
 protected:
+  // The redraw's frame hooks: the raster layer clips to the area and flushes after.
+  virtual void BeginRedraw(const IRECT& /*area*/) {}
+  virtual void EndRedraw() {}
+  IGraphicsObserver* Observer() const { return mObserver; }
+
   IPlugBase* mPlug;
   int mWidth, mHeight, mFPS;
   bool mWindowOpen = false;
   WDL_String mBundleID;
   WDL_PtrList<IControl> mControls;
+
+private:
+  void ReleaseCapture();
+  void BeginGesture(IControl* control);
+  void EndGesture(IControl* control);
+
+  // The mouse's state, GUI thread only.
+  int mMouseCapture = -1;
+  int mMouseX = 0, mMouseY = 0;
+  int mGestureParam = -1;            // the parameter whose begin the host was told
+  IControl* mGestureCtrl = nullptr;  // the control that received that begin
+  IGraphicsObserver* mObserver = nullptr;
 };
 
+// The raster layer: one premultiplied ARGB32 surface the size of the panel is the frame, read
+// by the editor view, the window backend and the snapshot tool alike.
 class IGraphicsLice : public IGraphics
 {
 public:
-  using IGraphics::IGraphics;
+  IGraphicsLice(IPlugBase* plug, int width, int height, int fps = 0);
+  ~IGraphicsLice() override;
+
+  // From the process-wide cache by resource number; an image not cached yet is looked up by
+  // the name's base name and extension ("png" or "jpg", any case) among the resources of the
+  // bundle whose identifier this object holds. A missing or undecodable image gives an empty
+  // bitmap (no size, never drawn) and is listed in MissingImages; the caller's frame count is
+  // kept. Any thread.
+  IBitmap LoadIBitmap(int id, const char* name, int nStates = 1) override;
+  // The images this object could not load, with the reasons; empty when all loaded.
+  const std::string& MissingImages() const { return mMissingImages; }
+  // Tells on stderr, in one message, which images are missing, then opens the view.
+  void* OpenWindow(void* parentView) override;
+  using IGraphics::DrawBitmap;
+  bool DrawBitmap(IBitmap* bitmap, IRECT* dest, int srcX, int srcY, const IChannelBlend* blend) override;
+
+  // The frame: premultiplied ARGB32 in native byte order, Height() rows of FrameStride() bytes.
+  const unsigned char* FrameData() const;
+  int FrameStride() const;
+  // The frame as a cairo surface (cairo_surface_t*), for the window backend.
+  void* FrameSurface() const { return mSurface; }
+  // Writes the frame to a PNG file; false when it cannot be written.
+  bool WriteFramePNG(const char* path) const;
+
+protected:
+  void BeginRedraw(const IRECT& area) override;
+  void EndRedraw() override;
+  void* Context() const { return mContext; }  // cairo_t* of the frame, clipped while redrawing
+
+private:
+  void* mSurface = nullptr;  // cairo_surface_t*
+  void* mContext = nullptr;  // cairo_t*
+  std::string mMissingImages;
 };
 
+// The platform layer: text, the browser, the value prompt, the editor view.
 class IGraphicsMac : public IGraphicsLice
 {
 public:
   using IGraphicsLice::IGraphicsLice;
+
+  // The text in the style's font ("Arial" when none is given) at int(0.75 x mSize) points in
+  // mColor, aligned in the rectangle by mAlign, antialiased above 11 points, with the top of
+  // its line at the rectangle's top + int(points / 4) + 6.
+  bool DrawIText(IText* text, char* str, IRECT* dest) override;
+  // Headless: the address is recorded and told to the observer; no browser is started.
+  bool OpenURL(const char* url, const char* windowTitle = nullptr, const char* confirmText = nullptr,
+               const char* errorText = nullptr) override;
+  // Shows nothing; the observer is told which parameter was asked for.
+  void PromptUserInput(IControl* control, IParam* param) override;
+  const char* LastURL() const { return mLastURL.Get(); }
+
+private:
+  WDL_String mLastURL;
 };

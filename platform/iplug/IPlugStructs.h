@@ -77,7 +77,8 @@ struct IPlugInstanceInfo
   WDL_String mCocoaViewFactoryClassName;
 };
 
-// A rectangle in panel pixels; (x, y) is inside when L <= x < R and T <= y < B.
+// A rectangle in panel pixels; (x, y) is inside when L <= x < R and T <= y < B. The all-zero
+// rectangle is the empty one: it contains nothing, and a union leaves it out.
 struct IRECT
 {
   int L = 0, T = 0, R = 0, B = 0;
@@ -85,7 +86,26 @@ struct IRECT
   IRECT() = default;
   IRECT(int l, int t, int r, int b) : L(l), T(t), R(r), B(b) {}
   bool Empty() const { return L == 0 && T == 0 && R == 0 && B == 0; }
+  // No pixel inside: the empty rectangle or one without width or height.
+  bool NoArea() const { return R <= L || B <= T; }
   bool Contains(int x, int y) const { return !Empty() && x >= L && x < R && y >= T && y < B; }
   int W() const { return R - L; }
   int H() const { return B - T; }
+  bool operator==(const IRECT& o) const { return L == o.L && T == o.T && R == o.R && B == o.B; }
+  bool operator!=(const IRECT& o) const { return !(*this == o); }
+
+  // The smallest rectangle holding both; a side without area gives the other.
+  IRECT Union(const IRECT& o) const
+  {
+    if (NoArea()) return o.NoArea() ? IRECT() : o;
+    if (o.NoArea()) return *this;
+    return IRECT(L < o.L ? L : o.L, T < o.T ? T : o.T, R > o.R ? R : o.R, B > o.B ? B : o.B);
+  }
+  // The common part; the empty rectangle when they share no pixel.
+  IRECT Intersect(const IRECT& o) const
+  {
+    IRECT r(L > o.L ? L : o.L, T > o.T ? T : o.T, R < o.R ? R : o.R, B < o.B ? B : o.B);
+    return r.NoArea() ? IRECT() : r;
+  }
+  bool Intersects(const IRECT& o) const { return !Intersect(o).Empty(); }
 };

@@ -12,6 +12,14 @@ public:
     mList.push_back(item);
     return item;
   }
+  // Inserts at index (clamped into 0..size); the items from there move up by one.
+  T* Insert(int index, T* item)
+  {
+    if (index < 0) index = 0;
+    if (index > GetSize()) index = GetSize();
+    mList.insert(mList.begin() + index, item);
+    return item;
+  }
   T* Get(long index) const
   {
     return index >= 0 && index < static_cast<long>(mList.size()) ? mList[static_cast<size_t>(index)] : nullptr;

@@ -1,0 +1,62 @@
+// The platform layer of the graphics object: text through cairo and fontconfig ("Arial" is
+// asked for by name; fontconfig gives the metric-compatible Liberation Sans), the address
+// opener and the value prompt, both headless here. GUI thread.
+#include <cairo.h>
+
+#include "iplug/IGraphics.h"
+
+namespace
+{
+constexpr const char* kDefaultFont = "Arial";
+constexpr int kLastAliasedPoints = 11;  // antialiasing only above this size
+
+double Channel(int value) { return (value < 0 ? 0 : value > 255 ? 255 : value) / 255.0; }
+}  // namespace
+
+bool IGraphicsMac::DrawIText(IText* text, char* str, IRECT* dest)
+{
+  if (!text || !str || !dest) return false;
+  cairo_t* cr = static_cast<cairo_t*>(Context());
+  const int points = static_cast<int>(0.75 * text->mSize);
+  if (points <= 0) return false;
+  cairo_save(cr);
+  cairo_select_font_face(cr, text->mFont[0] ? text->mFont : kDefaultFont,
+                         text->mStyle == IText::kStyleItalic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
+                         text->mStyle == IText::kStyleBold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_set_font_size(cr, points);
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_font_options_set_antialias(options, points > kLastAliasedPoints ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
+  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
+  cairo_set_font_options(cr, options);
+  cairo_font_options_destroy(options);
+
+  cairo_font_extents_t font;
+  cairo_font_extents(cr, &font);
+  cairo_text_extents_t extents;
+  cairo_text_extents(cr, str, &extents);
+  double x = dest->L;
+  if (text->mAlign == IText::kAlignCenter) x = dest->L + (dest->W() - extents.x_advance) / 2.0;
+  if (text->mAlign == IText::kAlignFar) x = dest->R - extents.x_advance;
+  const int lineTop = dest->T + points / 4 + 6;
+  const IColor& c = text->mColor;
+  cairo_set_source_rgba(cr, Channel(c.R), Channel(c.G), Channel(c.B), Channel(c.A));
+  cairo_move_to(cr, static_cast<int>(x), lineTop + static_cast<int>(font.ascent + 0.5));
+  cairo_show_text(cr, str);
+  const bool drawn = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+  cairo_restore(cr);
+  return drawn;
+}
+
+bool IGraphicsMac::OpenURL(const char* url, const char* /*windowTitle*/, const char* /*confirmText*/,
+                           const char* /*errorText*/)
+{
+  if (!url) return false;
+  mLastURL.Set(url);
+  if (IGraphicsObserver* observer = Observer()) observer->OnOpenURL(url);
+  return true;
+}
+
+void IGraphicsMac::PromptUserInput(IControl* control, IParam* /*param*/)
+{
+  if (IGraphicsObserver* observer = Observer()) observer->OnPromptUserInput(control ? control->ParamIdx() : -1);
+}

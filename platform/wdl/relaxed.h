@@ -1,0 +1,41 @@
+// Relaxed<T>: a field that another thread reads (or writes) without the plug-in mutex.
+// Every access is one whole load or store, so no reader sees a torn value; ordering comes
+// from the locks around the writers, not from this wrapper.
+#pragma once
+
+#include <atomic>
+
+template <class T>
+class Relaxed
+{
+public:
+  Relaxed(T value = T()) : mValue(value) {}
+  Relaxed(const Relaxed& other) : mValue(other.load()) {}
+  Relaxed& operator=(const Relaxed& other)
+  {
+    store(other.load());
+    return *this;
+  }
+  Relaxed& operator=(T value)
+  {
+    store(value);
+    return *this;
+  }
+  // Read-modify-write as one load and one store: for fields with a single writer at a time.
+  Relaxed& operator+=(T delta)
+  {
+    store(load() + delta);
+    return *this;
+  }
+  Relaxed& operator-=(T delta)
+  {
+    store(load() - delta);
+    return *this;
+  }
+  operator T() const { return load(); }
+  T load() const { return mValue.load(std::memory_order_relaxed); }
+  void store(T value) { mValue.store(value, std::memory_order_relaxed); }
+
+private:
+  std::atomic<T> mValue;
+};
