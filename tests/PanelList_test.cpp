@@ -58,7 +58,7 @@ TEST(PanelList, ImageControlsCoverTheirImageFrame)
 {
   PanelOrvax plug;
   const IBitmap bg = plug.GetGUI()->LoadIBitmap(100, "img/bg.png");
-  if (!bg.mData) GTEST_SKIP() << "the panel images are not in the bundle";
+  ASSERT_NE(bg.mData, nullptr) << "the panel images are not in the bundle";
   struct Case
   {
     int index, x, y;
@@ -217,7 +217,7 @@ TEST(PageSwitching, TheWholeTransitionTable)
 TEST(PanelMouse, APressOnTheShadowReachesTheDrawbarBeneath)
 {
   PanelOrvax plug;
-  if (plug.Ctrl(8)->GetRECT()->NoArea()) GTEST_SKIP() << "the panel images are not in the bundle";
+  ASSERT_FALSE(plug.Ctrl(8)->GetRECT()->NoArea()) << "the panel images are not in the bundle";
   const IRECT drawbar = *plug.Ctrl(2)->GetTargetRECT();
   EXPECT_EQ(plug.GetGUI()->FindControl(drawbar.L + 1, drawbar.T + 1), 2);
   plug.HideSettings(false);
@@ -228,11 +228,12 @@ TEST(PanelMouse, APressOnTheShadowReachesTheDrawbarBeneath)
 TEST(PanelMouse, APressOverAHiddenPageReachesWhatLiesBeneath)
 {
   PanelOrvax plug;
-  if (plug.Ctrl(0)->GetRECT()->NoArea()) GTEST_SKIP() << "the panel images are not in the bundle";
-  // (700, 100) lies on the settings page and, with the page closed, on the background only.
-  EXPECT_EQ(plug.GetGUI()->FindControl(700, 100), 0);
+  ASSERT_FALSE(plug.Ctrl(0)->GetRECT()->NoArea()) << "the panel images are not in the bundle";
+  // (550, 250) lies on the settings page between its slider columns, and on the main page on the
+  // background only.
+  EXPECT_EQ(plug.GetGUI()->FindControl(550, 250), 0);
   plug.HideSettings(false);
-  EXPECT_EQ(plug.GetGUI()->FindControl(700, 100), kSettingsPanelCtrl);
+  EXPECT_EQ(plug.GetGUI()->FindControl(550, 250), kSettingsPanelCtrl);
   plug.HideAbout(false);
   EXPECT_EQ(plug.GetGUI()->FindControl(300, 100), kAboutBoxCtrl);
 }
@@ -240,7 +241,7 @@ TEST(PanelMouse, APressOverAHiddenPageReachesWhatLiesBeneath)
 TEST(PanelMouse, AVibratoClickSetsTheParameterInsideAGesture)
 {
   PanelOrvax plug;
-  if (plug.Ctrl(10)->GetRECT()->NoArea()) GTEST_SKIP() << "the panel images are not in the bundle";
+  ASSERT_FALSE(plug.Ctrl(10)->GetRECT()->NoArea()) << "the panel images are not in the bundle";
   const IRECT r = *plug.Ctrl(10)->GetTargetRECT();
   plug.mHost.clear();
   Click(plug.GetGUI(), r.L + 1, r.T + 1);
