@@ -78,8 +78,8 @@ void DrawWhiteKey(cairo_t* cr, double x, double y, int semitone, bool pressed)
 
 void DrawBlackKey(cairo_t* cr, double x, double y, bool pressed)
 {
-  Rgba body = pressed ? Hex(0x4a3420) : kEbony;
-  Rgba lit = pressed ? Hex(0xb07a34) : Hex(0x4a4440);
+  Rgba body = pressed ? Hex(0x5e3c1c) : kEbony;
+  Rgba lit = pressed ? Hex(0xd49440) : Hex(0x4a4440);
   FillRect(cr, x, y, kBlackW, kBlackH, pressed ? Hex(0x2a1c10) : Hex(0x050404));
   // The top face, narrower than the body, with a sheen down its middle.
   int cap = pressed ? 4 : 9;  // the front bevel; shorter once the key is down
