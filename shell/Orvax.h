@@ -45,6 +45,8 @@ public:
   void ProcessMidiMsg(IMidiMsg* msg) override;
   bool SerializeState(ByteChunk* chunk) override;
   int UnserializeState(ByteChunk* chunk, int startPos) override;
+  // At least the 205 bytes every form of the state chunk holds (shell/StateChunk.cpp).
+  bool CanUnserializeState(const ByteChunk& chunk, int startPos) const override;
 
   // ---- wave tables (engine/WaveTables.cpp) ------------------------------------------------------
   int GenWaveTbl(int g, float* table, double ovs);

@@ -69,12 +69,17 @@ bool Orvax::SerializeState(ByteChunk* chunk)
 // Refuses (-1, nothing changed) a chunk with fewer than 205 bytes after start or a negative
 // start; every value read is clamped into its parameter's range (NaN as the minimum). Returns
 // the position after the last byte used.
+bool Orvax::CanUnserializeState(const ByteChunk& chunk, int startPos) const
+{
+  return startPos >= 0 && startPos <= chunk.Size() - kChunkParamsEnd;
+}
+
 int Orvax::UnserializeState(ByteChunk* chunk, int startPos)
 {
   if (!chunk) return -1;
   WDL_MutexLock lock(&mMutex);
   const int size = chunk->Size();
-  if (startPos < 0 || startPos > size - kChunkParamsEnd) return -1;
+  if (!CanUnserializeState(*chunk, startPos)) return -1;
 
   int pos = startPos;
   int flags = 0;

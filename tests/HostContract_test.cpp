@@ -775,6 +775,50 @@ TEST(HostContract, ForeignOrBrokenClassInfoIsRefusedAndChangesNothing)
   EXPECT_EQ(value, info.minValue);
 }
 
+// A dictionary whose "data" is too short for the state reader names a preset all the same; the
+// refusal comes before that preset is restored, so neither the preset nor any parameter
+// changes. One byte more and both change.
+TEST(HostContract, ShortStateDataIsRefusedBeforeThePresetChanges)
+{
+  BundleInstance au;
+  AUPreset preset{};
+  preset.presetNumber = 3;
+  ASSERT_EQ(au.Set(kAUProp_CurrentPreset, preset), noErr);
+  const std::vector<uint8_t> saved = ClassInfo(au);
+  preset.presetNumber = 1;
+  ASSERT_EQ(au.Set(kAUProp_CurrentPreset, preset), noErr);
+  std::vector<Float32> before(kNumParams);
+  for (UInt32 id = 0; id < kNumParams; ++id) ASSERT_EQ(au.GetParameter(id, &before[id]), noErr);
+
+  AUStateDict source;
+  ASSERT_TRUE(source.Decode(saved.data(), saved.size()));
+  std::vector<uint8_t> data;
+  ASSERT_TRUE(source.GetData("data", &data));
+  ASSERT_EQ(data.size(), 220u);
+  auto withData = [&](size_t length) {
+    AUStateDict copy = source;
+    copy.SetData("data", data.data(), static_cast<int>(length));
+    std::vector<uint8_t> bytes;
+    copy.Encode(&bytes);
+    return bytes;
+  };
+
+  EXPECT_EQ(SetClassInfo(au, withData(204)), kAUErr_InvalidPropertyValue);
+  AUPreset current{};
+  ASSERT_EQ(au.Get(kAUProp_CurrentPreset, &current), noErr);
+  EXPECT_EQ(current.presetNumber, 1) << "the named preset was restored although the state was refused";
+  for (UInt32 id = 0; id < kNumParams; ++id)
+  {
+    Float32 value = kNaN;
+    ASSERT_EQ(au.GetParameter(id, &value), noErr);
+    EXPECT_EQ(value, before[id]) << "parameter " << id;
+  }
+
+  EXPECT_EQ(SetClassInfo(au, withData(205)), noErr);
+  ASSERT_EQ(au.Get(kAUProp_CurrentPreset, &current), noErr);
+  EXPECT_EQ(current.presetNumber, 3);
+}
+
 // ---- what reaches the instrument, in which order, under which lock ------------------------------
 
 TEST(HostContract, InitializeRunsEveryParameterChangeOnceInOrderAndBuildsNoTable)
@@ -813,10 +857,11 @@ TEST(HostContract, InitializeRefusesAChannelLayoutOtherThanNoneInTwoOut)
   EXPECT_FALSE(plug.IsActive());
   ASSERT_EQ(au.SetStreamFormat(44100.0, 2), noErr);
   ASSERT_EQ(au.Initialize(), noErr);
-  EXPECT_EQ(au.SetStreamFormat(44100.0, 1), kAUErr_FormatNotSupported) << "not while running";
+  EXPECT_EQ(au.SetStreamFormat(44100.0, 1), kAUErr_Initialized) << "not while initialised";
 }
 
-// A stream-format rate is stored only; the next reset builds for it.
+// A stream-format rate is stored only; the next reset builds for it. (An initialised unit takes
+// no other format, so the format is set between an uninitialise and an initialise.)
 TEST(HostContract, StreamFormatRateWaitsForTheNextReset)
 {
   ProbeOrvax plug;
@@ -826,7 +871,9 @@ TEST(HostContract, StreamFormatRateWaitsForTheNextReset)
   EXPECT_EQ(plug.Count(Event::kReset), 1);
   EXPECT_EQ(plug.mTblSampleRate, 8000.0);
 
+  ASSERT_EQ(au.Uninitialize(), noErr);
   ASSERT_EQ(au.SetStreamFormat(11025.0), noErr);
+  ASSERT_EQ(au.Initialize(), noErr);
   EXPECT_EQ(plug.Count(Event::kReset), 1);
   EXPECT_EQ(plug.mTblSampleRate, 8000.0);
   EXPECT_EQ(plug.GetSampleRate(), 11025.0);
@@ -857,8 +904,8 @@ TEST(HostContract, RenderBeforeTheFirstResetIsSilenceAndCountsBlocks)
   EXPECT_FALSE(plug.mReady);
 }
 
-// Each host call that reaches the instrument does so holding the plug-in mutex, except the fast
-// render, which reaches the render operation without it.
+// Each host call that reaches the instrument does so holding the plug-in mutex; the fast render
+// too, since the framework's buffer work of a render happens under it.
 TEST(HostContract, PluginMutexHeldWhereTheContractSays)
 {
   ProbeOrvax plug;
@@ -886,12 +933,12 @@ TEST(HostContract, PluginMutexHeldWhereTheContractSays)
       {"preset", [&] { return au.Set(kAUProp_CurrentPreset, preset); }, Event::kParamChange, true},
       {"reset", [&] { return au.Reset(); }, Event::kReset, true},
       {"sample rate", [&] { return au.SetSampleRate(8000.0); }, Event::kReset, true},
-      {"max frames", [&] { return au.SetMaxFrames(64); }, Event::kReset, true},
+      {"max frames (unchanged while initialised)", [&] { return au.SetMaxFrames(1024); }, Event::kReset, true},
       {"bypass", [&] { return au.SetBypass(0); }, Event::kReset, true},
       {"MIDI event", [&] { return au.MidiEvent(0x90, 60, 100); }, Event::kMidi, true},
       {"fast MIDI event", [&] { return midiFast(&plug, 0x80, 60, 0, 0); }, Event::kMidi, true},
       {"render", [&] { return au.Render(64, left.data(), right.data()); }, Event::kRender, true},
-      {"fast render", [&] { return au.Render(64, left.data(), right.data(), true); }, Event::kRender, false},
+      {"fast render", [&] { return au.Render(64, left.data(), right.data(), true); }, Event::kRender, true},
   };
   for (const Case& c : cases)
   {
@@ -945,14 +992,16 @@ TEST(HostContract, MidiEventReachesTheInstrumentAsAMessage)
   EXPECT_EQ(plug.lastMidi.mStatus, 0x93);
   EXPECT_EQ(plug.lastMidi.mData1, 61);
   EXPECT_EQ(plug.lastMidi.mData2, 99);
-  ASSERT_EQ(au.MidiEvent(0xB0, 7, 1, 0xFFFFFFF0u), noErr);
-  EXPECT_EQ(plug.lastMidi.mOffset, INT32_MAX) << "an offset beyond the 32-bit signed range is clamped";
   plug.records.clear();
+  EXPECT_EQ(au.MidiEvent(0xB0, 7, 1, 0xFFFFFFF0u), kAUErr_BadParam);
+  EXPECT_EQ(plug.Count(Event::kMidi), 0) << "an offset past the next render reaches nothing";
   EXPECT_EQ(au.Call(kMusicDeviceStartNoteSelect), noErr);
   EXPECT_EQ(plug.Count(Event::kMidi), 0) << "start note is dropped";
 }
 
-TEST(HostContract, BypassedRenderSkipsTheInstrument)
+// A bypassed render still reaches the instrument (which so plays the MIDI of the block), but
+// the host's buffers get zeros.
+TEST(HostContract, BypassedRenderPlaysOutOfEarshot)
 {
   ProbeOrvax plug;
   Harness au(IPlugAU::IPlugAUEntry, &plug);
@@ -961,8 +1010,10 @@ TEST(HostContract, BypassedRenderSkipsTheInstrument)
   EXPECT_EQ(plug.Count(Event::kReset), 1) << "bypass resets";
   std::vector<float> left(64, 0.5f), right(64, 0.5f);
   ASSERT_EQ(au.Render(64, left.data(), right.data()), noErr);
-  EXPECT_EQ(plug.Count(Event::kRender), 0);
+  EXPECT_EQ(plug.Count(Event::kRender), 1);
   EXPECT_EQ(left[63], 0.0f);
+  EXPECT_EQ(right[63], 0.0f);
+  plug.records.clear();
   ASSERT_EQ(au.SetBypass(0), noErr);
   ASSERT_EQ(au.Render(64, left.data(), right.data()), noErr);
   EXPECT_EQ(plug.Count(Event::kRender), 1);

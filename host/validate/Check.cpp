@@ -73,6 +73,8 @@ std::string StatusText(OSStatus status)
       return "InvalidFile";
     case kAUErr_NoInstance:
       return "NoInstance";
+    case kAUErr_Initialized:
+      return "Initialized";
     default:
       return "status " + std::to_string(status);
   }

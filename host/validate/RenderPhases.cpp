@@ -116,7 +116,11 @@ void TooManyFramesPhase(Context& context, Phase& phase)
                 "a fast render of 513 frames with a maximum of 512");
   phase.Refused(instance->Render(8192, left.data(), right.data()), "a render of 8192 frames with a maximum of 512");
   phase.Succeeds(instance->Render(512, left.data(), right.data()), "a render of 512 frames with a maximum of 512");
+  phase.Check(instance->SetMaxFrames(8192) == kAUErr_Initialized,
+              "raising the maximum frames of an initialised unit is not refused as initialised");
+  phase.Succeeds(instance->Uninitialize(), "uninitialising");
   phase.Succeeds(instance->SetMaxFrames(8192), "raising the maximum frames to 8192");
+  phase.Succeeds(instance->Initialize(), "initialising again");
   phase.Succeeds(instance->Render(8192, left.data(), right.data()), "a render of 8192 frames after raising it");
   phase.Succeeds(instance->Render(0, left.data(), right.data()), "a render of 0 frames");
   phase.Succeeds(instance->Render(256, nullptr, nullptr), "a render into unconnected outputs");
@@ -226,6 +230,10 @@ void MidiPhase(Context& context, Phase& phase)
   if (!instance) return;
   phase.Refused(instance->MidiEvent(0x40, 60, 100, 0), "a MIDI event without a status byte");
   phase.Refused(instance->MidiEvent(0x90, 200, 100, 0), "a note-on with data byte 200");
+  // An offset lies inside the next render: one at or past the maximum frames is refused, and a
+  // note that follows it is not held back.
+  for (UInt32 offset : {kPlayMaxFrames, 0xFFFFFFFFu})
+    phase.Refused(instance->MidiEvent(0x90, 60, 100, offset), "a note-on at offset " + std::to_string(offset));
   for (uint8_t status : {0xA0, 0xD0, 0xE0, 0xF0, 0xF8, 0xFF})
     phase.Succeeds(instance->MidiEvent(status, 60, 100, 0), "a MIDI event of status " + std::to_string(status));
   level = RenderChecked(*instance, phase, {}, 4096, kBlock, "after pressure, pitch bend and system messages");

@@ -35,7 +35,8 @@ enum : OSStatus
   kAUErr_NoMemory = -1014,
   kAUErr_Internal = -1015,     // something failed inside the component (never thrown out)
   kAUErr_InvalidFile = -1016,  // a state dictionary that does not belong to this component
-  kAUErr_NoInstance = -1017    // a call on an instance that was never opened
+  kAUErr_NoInstance = -1017,   // a call on an instance that was never opened
+  kAUErr_Initialized = -1018   // a property that sizes the render buffers, set while initialised
 };
 
 // ---- four-character codes -------------------------------------------------------------------

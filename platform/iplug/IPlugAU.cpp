@@ -1,7 +1,8 @@
 // The Audio Unit wrapper: the component entry's dispatcher, the property table, the render
 // procedure and the fast-dispatch procedures, and the class-info state. Host threads call the
-// entry; the fast render runs on the host's render thread without the plug-in mutex (the
-// plug-in's render operation takes it itself). Every entry point catches everything: a failure
+// entry; the fast render runs on the host's render thread and takes the plug-in mutex around
+// the framework's buffer work (the plug-in's render operation takes it again, re-entrantly).
+// Every entry point catches everything: a failure
 // inside the plug-in comes back as kAUErr_Internal, never as an exception.
 #include "iplug/IPlugAU.h"
 
@@ -114,10 +115,10 @@ struct IPlugAUDispatch
   static ComponentResult SetParameter(IPlugAU* plug, UInt32 paramID, UInt32 scope, Float32 value);
   static ComponentResult ScheduleParameters(IPlugAU* plug, const AudioUnitParameterEvent* events, UInt32 count);
   static ComponentResult MidiEvent(IPlugAU* plug, UInt32 status, UInt32 data1, UInt32 data2, UInt32 offset);
-  // Through the entry with the mutex held, or through FastRender without it.
+  // Through the entry or through FastRender, the plug-in mutex held either way.
   static ComponentResult Render(IPlugAU* plug, UInt32 bus, UInt32 nFrames, AudioBufferList* ioData);
 
-  // Fast-dispatch procedures: render takes no lock; the others take the plug-in mutex.
+  // Fast-dispatch procedures: each takes the plug-in mutex.
   static OSStatus FastRender(void* storage, UInt32* ioActionFlags, const AudioTimeStamp* timeStamp, UInt32 bus,
                              UInt32 nFrames, AudioBufferList* ioData);
   static OSStatus FastGetParameter(void* storage, UInt32 paramID, UInt32 scope, UInt32 element, Float32* outValue);
@@ -557,6 +558,8 @@ ComponentResult IPlugAUDispatch::SetProperty(IPlugAU* plug, UInt32 prop, UInt32 
     {
       const UInt32 frames = ReadValue<UInt32>(data);
       if (frames < 1 || frames > IPlugAU::kMaxFramesPerSlice) return kAUErr_InvalidPropertyValue;
+      // A render may be using the buffers this reallocates: only an uninitialised unit resizes.
+      if (plug->IsActive() && frames != static_cast<UInt32>(plug->GetBlockSize())) return kAUErr_Initialized;
       plug->SetBlockSize(static_cast<int>(frames));
       plug->Reset();
       return noErr;
@@ -579,17 +582,19 @@ ComponentResult IPlugAUDispatch::SetProperty(IPlugAU* plug, UInt32 prop, UInt32 
   }
 }
 
-// Accepted: linear PCM, 32-bit float, non-interleaved, one or two channels, a valid rate. A
-// running unit only takes the channel count it was initialised with. The rate is stored and
-// takes effect at the next reset.
+// Accepted: linear PCM, 32-bit float, non-interleaved, one or two channels, a valid rate. The
+// rate is stored and takes effect at the next reset.
 ComponentResult IPlugAUDispatch::SetStreamFormat(IPlugAU* plug, const AudioStreamBasicDescription& format)
 {
   if (format.mFormatID != kAUFormat_LinearPCM || format.mFormatFlags != kAUFormatFlags_Float32NonInterleaved ||
       format.mBitsPerChannel != 32 || format.mBytesPerFrame != 4 || format.mChannelsPerFrame < 1 ||
       format.mChannelsPerFrame > kAUMaxBuffers || !ValidSampleRate(format.mSampleRate))
     return kAUErr_FormatNotSupported;
-  if (plug->IsActive() && static_cast<int>(format.mChannelsPerFrame) != plug->NOutChannels())
-    return kAUErr_FormatNotSupported;
+  // An initialised unit renders in the format it was initialised with; only that format is
+  // accepted again.
+  const UInt32 channels = plug->mStreamChannels ? plug->mStreamChannels : plug->NOutChannels();
+  if (plug->IsActive() && (format.mChannelsPerFrame != channels || format.mSampleRate != plug->GetSampleRate()))
+    return kAUErr_Initialized;
   plug->mStreamChannels = format.mChannelsPerFrame;
   plug->SetSampleRate(format.mSampleRate);
   return noErr;
@@ -635,12 +640,14 @@ ComponentResult IPlugAUDispatch::ScheduleParameters(IPlugAU* plug, const AudioUn
 }
 
 // A status byte (0x80..0xFF) and two data bytes (0..0x7F); the offset counts from the start of
-// the next render block.
+// the next render block and lies inside it, so below the maximum frames. A later offset would
+// hold back every message behind it for as long as it lies ahead.
 ComponentResult IPlugAUDispatch::MidiEvent(IPlugAU* plug, UInt32 status, UInt32 data1, UInt32 data2, UInt32 offset)
 {
   if (status < 0x80 || status > 0xFF || data1 > 0x7F || data2 > 0x7F) return kAUErr_BadParam;
-  const int32_t sampleOffset = offset > static_cast<UInt32>(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(offset);
-  IMidiMsg msg(sampleOffset, static_cast<uint8_t>(status), static_cast<uint8_t>(data1), static_cast<uint8_t>(data2));
+  if (offset >= static_cast<UInt32>(plug->GetBlockSize())) return kAUErr_BadParam;
+  IMidiMsg msg(static_cast<int32_t>(offset), static_cast<uint8_t>(status), static_cast<uint8_t>(data1),
+               static_cast<uint8_t>(data2));
   plug->ProcessMidiMsg(&msg);
   return noErr;
 }
@@ -671,15 +678,16 @@ ComponentResult IPlugAUDispatch::Render(IPlugAU* plug, UInt32 bus, UInt32 nFrame
     }
   }
 
-  if (plug->IsBypassed())
-  {
-    for (UInt32 b = 0; b < nBuffers; ++b) std::memset(ioData->mBuffers[b].mData, 0, bytes);
-    return noErr;
-  }
+  // While bypassed the plug-in still renders, into the framework's own buffer, and the host
+  // gets zeros: the MIDI of the bypassed blocks is played as it comes, so the queue does not
+  // grow and, once bypass ends, exactly the keys held then sound.
+  const bool bypassed = plug->IsBypassed();
   for (int c = 0; c < kMaxOutputChannels; ++c)
     plug->AttachOutputBuffer(
-        c, static_cast<UInt32>(c) < nBuffers ? static_cast<float*>(ioData->mBuffers[c].mData) : nullptr);
+        c, !bypassed && static_cast<UInt32>(c) < nBuffers ? static_cast<float*>(ioData->mBuffers[c].mData) : nullptr);
   plug->ProcessBuffers(0.0f, static_cast<int>(nFrames));
+  if (bypassed)
+    for (UInt32 b = 0; b < nBuffers; ++b) std::memset(ioData->mBuffers[b].mData, 0, bytes);
   return noErr;
 }
 
@@ -690,6 +698,9 @@ OSStatus IPlugAUDispatch::FastRender(void* storage, UInt32* /*ioActionFlags*/, c
   {
     IPlugAU* plug = static_cast<IPlugAU*>(storage);
     if (!plug) return kAUErr_NoInstance;
+    // The buffer work of the render (the block size, the attached outputs, the scratch buffer,
+    // the conversion) happens under the lock every host call that frees those buffers holds.
+    WDL_MutexLock lock(&plug->mMutex);
     return Render(plug, bus, nFrames, ioData);
   }
   catch (...)
@@ -834,9 +845,12 @@ ComponentResult IPlugAU::SetState(const ByteChunk& dictionary)
       manufacturer != static_cast<uint32_t>(GetMfrID()))
     return kAUErr_InvalidFile;
 
-  RestorePreset(name.c_str());  // no preset of that name: nothing happens
   ByteChunk chunk;
-  chunk.PutBytes(data.data(), static_cast<int>(data.size()));
+  if (chunk.PutBytes(data.data(), static_cast<int>(data.size())) != static_cast<int>(data.size()))
+    return kAUErr_NoMemory;
+  // A chunk the reader would refuse is refused before the preset changes.
+  if (!CanUnserializeState(chunk, 0)) return kAUErr_InvalidPropertyValue;
+  RestorePreset(name.c_str());  // no preset of that name: nothing happens
   const int end = UnserializeState(&chunk, 0);
   RedrawParamControls();
   return end < 0 ? kAUErr_InvalidPropertyValue : noErr;

@@ -14,12 +14,16 @@
 // - The host's sample rate (property and stream format) must be finite, above 0 and at most
 //   kMaxSampleRate; the maximum frames per slice 1 to kMaxFramesPerSlice. Anything else is
 //   refused with kAUErr_InvalidPropertyValue (stream format: kAUErr_FormatNotSupported) and
-//   changes nothing.
-// - MIDI events: a status byte 0x80..0xFF and data bytes 0..0x7F, else kAUErr_BadParam; an
-//   offset beyond the 32-bit signed range is clamped. Bypass takes 0 or 1.
+//   changes nothing. The maximum frames and the stream format size the render buffers: while
+//   the unit is initialised only their current values are accepted, others get
+//   kAUErr_Initialized.
+// - MIDI events: a status byte 0x80..0xFF, data bytes 0..0x7F and an offset below the maximum
+//   frames per slice (it lies inside the next render), else kAUErr_BadParam and nothing is
+//   queued. Bypass takes 0 or 1.
 // - Render needs an initialised unit, at most the maximum frames, bus 0 and one or two buffers;
 //   a buffer with null mData is pointed at the framework's scratch buffer. While bypassed the
-//   render writes zeros. A host must not change the maximum frames while a fast render runs.
+//   plug-in renders into the framework's buffer and the host's buffers get zeros. Both render
+//   paths hold the plug-in mutex for the whole call.
 #pragma once
 
 #include <atomic>
@@ -57,8 +61,9 @@ public:
   // The state dictionary (see au/AUStateDict.h). GetState appends its bytes, asking
   // SerializeState for "data". SetState refuses a dictionary that lacks "version", "type",
   // "subtype", "manufacturer", "name" or "data" or names another component (kAUErr_InvalidFile),
-  // or is malformed (kAUErr_InvalidPropertyValue), changing nothing; otherwise it restores the
-  // preset named in "name", passes "data" to UnserializeState and redraws the parameter controls.
+  // or is malformed or carries "data" the plug-in cannot read (CanUnserializeState:
+  // kAUErr_InvalidPropertyValue), changing nothing; otherwise it restores the preset named in
+  // "name", passes "data" to UnserializeState and redraws the parameter controls.
   // Host thread; both hold the plug-in mutex (the dispatcher holds it already).
   ComponentResult GetState(ByteChunk* dictionary);
   ComponentResult SetState(const ByteChunk& dictionary);

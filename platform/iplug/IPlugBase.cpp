@@ -275,8 +275,7 @@ int IPlugBase::UnserializeParams(ByteChunk* chunk, int startPos)
 {
   if (!chunk) return -1;
   WDL_MutexLock lock(&mMutex);
-  const int needed = NParams() * static_cast<int>(sizeof(double));
-  if (startPos < 0 || startPos > chunk->Size() - needed) return -1;
+  if (!IPlugBase::CanUnserializeState(*chunk, startPos)) return -1;
   int pos = startPos;
   for (int i = 0; i < NParams(); ++i)
   {
@@ -285,6 +284,11 @@ int IPlugBase::UnserializeParams(ByteChunk* chunk, int startPos)
     GetParam(i)->Set(value);
   }
   return pos;
+}
+
+bool IPlugBase::CanUnserializeState(const ByteChunk& chunk, int startPos) const
+{
+  return startPos >= 0 && startPos <= chunk.Size() - NParams() * static_cast<int>(sizeof(double));
 }
 
 // ---- render --------------------------------------------------------------------------------

@@ -74,6 +74,9 @@ public:
   virtual void SetLatency(int samples) { mLatency = samples; }
   virtual bool SendMidiMsg(IMidiMsg* msg) = 0;
   virtual bool SendMidiMsgs(WDL_TypedBuf<IMidiMsg>* msgs);
+  // Whether UnserializeState would take the chunk from startPos on; asked by a state restore
+  // before it changes anything. Changes nothing itself.
+  virtual bool CanUnserializeState(const ByteChunk& chunk, int startPos) const;
 
   // ---- services ------------------------------------------------------------------------------
   IParam* GetParam(int paramIdx) const { return mParams.Get(paramIdx); }

@@ -52,6 +52,7 @@ struct Unit
   OSStatus SetSampleRate(Float64 rate) { return SetProperty(kAUProp_SampleRate, &rate, sizeof rate); }
   OSStatus SetMaxFrames(UInt32 frames) { return SetProperty(kAUProp_MaximumFramesPerSlice, &frames, sizeof frames); }
   OSStatus Initialize() { return Call(kAudioUnitInitializeSelect); }
+  OSStatus Uninitialize() { return Call(kAudioUnitUninitializeSelect); }
   OSStatus Midi(UInt32 status, UInt32 data1, UInt32 data2, UInt32 offset = 0)
   {
     return Call(kMusicDeviceMIDIEventSelect, {status, data1, data2, offset});
@@ -287,7 +288,10 @@ TEST_F(AllocSweep, MaxFramesGrowth)
       [](long failAt, const char** broken) {
         Unit unit;
         if (!unit.OpenReady() || unit.Render(1) != 0.0f) return Broken(broken, "setup failed");
+        // An initialised unit keeps its maximum frames: the host uninitialises to change it.
+        if (unit.Uninitialize() != noErr) return Broken(broken, "uninitialise failed");
         const OSStatus set = Armed(failAt, [&] { return unit.SetMaxFrames(kLargeBlock); });
+        if (unit.Initialize() != noErr) return Broken(broken, "initialise failed");
         static float left[kLargeBlock], right[kLargeBlock];
         AudioBufferList list{};
         list.mNumberBuffers = 2;
@@ -396,17 +400,17 @@ TEST_F(AllocSweep, MidiQueueGrowth)
         if (!unit.OpenReady()) return Broken(broken, "setup failed");
         IMidiQueue& queue = unit.Plug()->mMidiQueue;
         const int capacity = queue.Capacity();
-        // Offsets far ahead, so that nothing is executed while the queue fills.
-        for (int i = 0; i < capacity; ++i) unit.Midi(0x90, 48 + i % 49, 1 + i % 127, 100000);
+        // Nothing renders while the queue fills, so nothing is executed.
+        for (int i = 0; i < capacity; ++i) unit.Midi(0x90, 48 + i % 49, 1 + i % 127, 0);
         if (queue.Pending() != capacity) return Broken(broken, "setup failed");
-        Armed(failAt, [&] { return unit.Midi(0x90, 60, 100, 100000); });
+        Armed(failAt, [&] { return unit.Midi(0x90, 60, 100, 0); });
         bool ok = true;
         if (allocsweep::Injected() && queue.Pending() != capacity)
           ok = Broken(broken, "a failed growth did not drop exactly the new message");
         else if (!allocsweep::Injected() && queue.Pending() != capacity + 1)
           ok = Broken(broken, "the queue lost a message");
         const int before = queue.Pending();
-        unit.Midi(0x80, 60, 64, 100000);
+        unit.Midi(0x80, 60, 64, 0);
         if (ok && queue.Pending() != before + 1) ok = Broken(broken, "the next message does not grow the queue");
         unit.Close();
         return ok;
