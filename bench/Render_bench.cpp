@@ -8,34 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "RenderScenarios.h"
 #include "host/Host.h"
 #include "shell/OrvaxIds.h"
 
 namespace
 {
 
-constexpr double kRate = 48000.0;
-constexpr UInt32 kBlock = 256;
-constexpr float kDrawbarOut = 8.0f;
-// Long enough for every contact to close and every bounce to end (a few tens of ms at most).
-constexpr int kSettleBlocks = 40;
-
-struct Scenario
-{
-  std::vector<int> notes;  // MIDI notes held
-};
-
-std::vector<int> AllKeys()
-{
-  std::vector<int> notes;
-  for (int k = 0; k < kNumKeys; ++k) notes.push_back(kLowestNote + k);
-  return notes;
-}
-
-const Scenario kIdle{{}};
-const Scenario kOneKey{{69}};
-const Scenario kChord{{48, 52, 55, 60, 64, 67, 72, 76, 79, 84}};
-const Scenario kAllKeys{AllKeys()};
+using namespace renderscenario;
+constexpr UInt32 kFrames = kBlock;
 
 orvhost::Bundle* SharedBundle(std::string* error)
 {
@@ -51,7 +32,7 @@ std::unique_ptr<orvhost::Instance> OpenPlaying(const Scenario& scenario, bool vi
   OSStatus status = noErr;
   std::unique_ptr<orvhost::Instance> instance = orvhost::Instance::Open(*bundle, &status);
   if (!instance || instance->SetStreamFormat(kRate) != noErr || instance->SetSampleRate(kRate) != noErr ||
-      instance->SetMaxFrames(kBlock) != noErr || instance->Initialize() != noErr || instance->Reset() != noErr)
+      instance->SetMaxFrames(kFrames) != noErr || instance->Initialize() != noErr || instance->Reset() != noErr)
   {
     *error = "the unit could not be set up";
     return nullptr;
@@ -59,8 +40,8 @@ std::unique_ptr<orvhost::Instance> OpenPlaying(const Scenario& scenario, bool vi
   for (int d = kDrawbar16Param; d <= kDrawbarMParam; ++d) instance->SetParameter(d, kDrawbarOut);
   instance->SetParameter(kVibratoParam, vibrato ? 1.0f : 0.0f);
   for (int note : scenario.notes) instance->MidiEvent(0x90, static_cast<uint8_t>(note), 100);
-  std::vector<float> left(kBlock), right(kBlock);
-  for (int b = 0; b < kSettleBlocks; ++b) instance->RenderFast(kBlock, left.data(), right.data());
+  std::vector<float> left(kFrames), right(kFrames);
+  for (int b = 0; b < kSettleBlocks; ++b) instance->RenderFast(kFrames, left.data(), right.data());
   return instance;
 }
 
@@ -73,10 +54,10 @@ void BM_Render(benchmark::State& state, const Scenario& scenario, bool vibrato)
     state.SkipWithError(error.c_str());
     return;
   }
-  std::vector<float> left(kBlock), right(kBlock);
+  std::vector<float> left(kFrames), right(kFrames);
   for (auto _ : state)
   {
-    if (instance->RenderFast(kBlock, left.data(), right.data()) != noErr)
+    if (instance->RenderFast(kFrames, left.data(), right.data()) != noErr)
     {
       state.SkipWithError("render failed");
       break;

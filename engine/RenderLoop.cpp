@@ -3,7 +3,7 @@
 // allocates nothing and builds no table; it takes only the MIDI queue's lock (one operation at a
 // time) and tries the renewal lock. Per sample it reads each sounding generator's table once
 // (engine/ToneCache.cpp) and sums the keys from those reads, in the order the contacts give;
-// while every key is held it renders two samples at a time.
+// while every key is held it renders runs of samples (engine/ToneRun.h).
 #include <cstring>
 
 #include "engine/Random.h"
@@ -99,8 +99,8 @@ struct SoundingKeys
 {
   ToneList tones;
   bool allHeld = false;
-  bool pairsReady = false;  // allHeld, keys sound and `pairs` holds their lists
-  TapValuePairs pairs;
+  bool runReady = false;  // allHeld, keys sound and `run` holds what a run needs
+  ToneRun run;
 
   void Renew(Orvax& plug, int framesLeft)
   {
@@ -112,7 +112,7 @@ struct SoundingKeys
   void ListHeld(Orvax& plug)
   {
     allHeld = ListHeldTaps(plug);
-    pairsReady = allHeld && plug.mNumActiveKeys > 0 && ListHeldSlots(plug, tones, &pairs);
+    runReady = allHeld && plug.mNumActiveKeys > 0 && ListRunTaps(plug, tones, &run);
   }
 };
 
@@ -133,50 +133,44 @@ void RenderSample(Orvax& plug, SoundingKeys& sounding, int s, int nFrames, doubl
   plug.IncPhase();
 }
 
-// The output stage of one sample from buses summed apart from mBus.
-void EndSample(Orvax& plug, const double bus[kNumBuses], double* out0, double* out1)
+// Samples s, s + 1, ... while every key is held and keys sound (nothing is stepped, so the
+// samples differ only in their phases and leakage sample), up to `most` samples or the first
+// sample at which a message is due. First, sample by sample, what each one starts from: the bus
+// preset and the phases, then the phase advance; then the kernel's reads and sums for all of
+// them, lane by lane; then the output stage sample by sample. The output stage touches none of
+// what the presets and phase advances do (it reads the buses, gains and filters; they the
+// phases, positions and the leakage). A message due at a later sample is taken after the phase
+// advance before it, as the sample loop takes it, and runs after the run's output stages.
+// Returns the samples rendered; *messageRan tells whether a message ran.
+int RenderHeldRun(Orvax& plug, ToneRun& run, int s, int most, double* out0, double* out1, bool* messageRan)
 {
-  for (int c = 0; c < kNumBuses; ++c) plug.mBus[c] = bus[c];
-  plug.EndProcessKeys(out0);
-  *out1 = *out0;
-}
-
-// Samples s and s + 1 while every key is held and keys sound: the tables are read for both
-// samples in one pass (each generator's list entry serving two reads) and the held taps of both
-// summed in one pass, which halves the chains of additions a sample waits for. Each sample's
-// steps keep their order and their operations; only the output stage of s moves behind the
-// preset and phase advance of s + 1, which touch none of its state (it reads the buses, gains
-// and filters; they the phases, positions and the leakage). A message due at s + 1 is taken
-// after s's phase advance, as the sample loop takes it, and runs after s's output stage; s + 1
-// then goes the ordinary way. Returns the samples rendered.
-int RenderHeldPair(Orvax& plug, SoundingKeys& sounding, int s, double* out0, double* out1)
-{
-  double first[kNumBuses], second[kNumBuses];
-  double earlierPhase[kNumSemitones];
-  plug.BeginProcessKeys();
-  for (int c = 0; c < kNumBuses; ++c) first[c] = plug.mBus[c];
-  for (int t = 0; t < kNumSemitones; ++t) earlierPhase[t] = plug.mPhase[t];
-  plug.IncPhase();
-  ReadTonePairs(earlierPhase, plug.mPhase, sounding.tones, &sounding.pairs);
-
   IMidiMsg msg;
-  if (plug.mMidiQueue.TakeDue(s + 1, &msg))
+  bool due = false;
+  int n = 0;
+  while (n < most && !due)
   {
-    TakeLaneTapValues(plug, sounding.tones, 0, sounding.pairs);
-    SumHeldTaps(plug);  // onto s's preset, still in mBus
-    plug.EndProcessKeys(&out0[s]);
-    out1[s] = out0[s];
-    plug.ProcessMidiReplacing(&msg);
-    return 1;
+    const double chat = plug.mChatTbl[plug.mChatPos];
+    for (int b = 0; b < kNumBuses; ++b) run.mBus[b][n] = chat * plug.mBusLoad[b];
+    for (int t = 0; t < kNumSemitones; ++t) run.mPhase[t][n] = plug.mPhase[t];
+    plug.IncPhase();
+    ++n;
+    due = n < most && plug.mMidiQueue.TakeDue(s + n, &msg);
   }
+  // The lanes behind the run read at its last phases: in range, and never used.
+  for (int t = 0; t < kNumSemitones; ++t)
+    for (int i = n; i < kRunLanes; ++i) run.mPhase[t][i] = run.mPhase[t][n - 1];
 
-  plug.BeginProcessKeys();
-  for (int c = 0; c < kNumBuses; ++c) second[c] = plug.mBus[c];
-  plug.IncPhase();
-  SumHeldTapPairs(sounding.pairs, first, second);
-  EndSample(plug, first, &out0[s], &out1[s]);
-  EndSample(plug, second, &out0[s + 1], &out1[s + 1]);
-  return 2;
+  CurrentToneKernel().mRender(&run);
+
+  for (int i = 0; i < n; ++i)
+  {
+    for (int b = 0; b < kNumBuses; ++b) plug.mBus[b] = run.mBus[b][i];
+    plug.EndProcessKeys(&out0[s + i]);
+    out1[s + i] = out0[s + i];
+  }
+  if (due) plug.ProcessMidiReplacing(&msg);
+  *messageRan = due;
+  return n;
 }
 
 }  // namespace
@@ -220,7 +214,8 @@ void Orvax::ProcessDoubleReplacing(double** /*inputs*/, double** outputs, int nF
   double* out1 = outputs[1];
   // Per sample: the due messages, the bus preset, one read of every generator the keys may tap,
   // the keys stepped and summed in list order (while every key is held, nothing is stepped and
-  // the listed taps are summed straight), the output stage, the phase advance.
+  // the listed taps are summed straight, a run of samples at a time), the output stage, the
+  // phase advance.
   SoundingKeys sounding;
   sounding.Renew(*this, nFrames);
   bool messageRan = false;
@@ -228,11 +223,10 @@ void Orvax::ProcessDoubleReplacing(double** /*inputs*/, double** outputs, int nF
   {
     if (ExecuteDueMessages(*this, s) || messageRan) sounding.Renew(*this, nFrames - s);
     messageRan = false;
-    if (sounding.pairsReady && s + 1 < nFrames)
+    if (sounding.runReady && s + 1 < nFrames)
     {
-      const int rendered = RenderHeldPair(*this, sounding, s, out0, out1);
-      messageRan = rendered == 1;
-      s += rendered;
+      const int most = nFrames - s < kRunLanes ? nFrames - s : kRunLanes;
+      s += RenderHeldRun(*this, sounding.run, s, most, out0, out1, &messageRan);
       continue;
     }
     RenderSample(*this, sounding, s, nFrames, out0, out1);

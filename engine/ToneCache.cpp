@@ -1,7 +1,7 @@
 // The tone cache of the render loop: which generators the sounding keys may tap in a sample,
 // the one table read per generator and sample that all its taps share, the tap value that
-// follows the generator's load, and the straight summing of held keys (two samples at a time
-// while every key is held). Render thread only, inside the render call (and ProcessKey); it
+// follows the generator's load, the straight summing of held keys, and what a run of held
+// samples needs (engine/ToneRun.h). Render thread only, inside the render call (and ProcessKey); it
 // allocates nothing and takes no lock.
 #include "engine/ToneCache.h"
 
@@ -73,9 +73,6 @@ bool PhasesStayFast(const Orvax& plug, int frames)
 // lower octaves of many keys: the lowest 20 keys read 3.2 MB) most reads would wait for memory.
 constexpr size_t kCachedTableBytes = 2u << 20;
 
-// Two reads at a time: the same operations as one read, lane by lane.
-typedef int32_t Int2 __attribute__((vector_size(8)));
-
 // Entry n's read at table position i: the tone, and its tap value at the current gain.
 template <bool kPrefetch>
 inline void TakeTone(Orvax& plug, const ToneList& list, int n, int i)
@@ -103,68 +100,14 @@ inline int ReadPosition(const Orvax& plug, const ToneList& list, int n)
   return static_cast<int>((x - whole) * list.mLen[n] + 0.5);
 }
 
-// In the fast range two entries at a time, with the same operations lane by lane.
-template <bool kPrefetch>
-void ReadTonesInPairs(Orvax& plug, const ToneList& list)
-{
-  int n = 0;
-  for (; n + 2 <= list.mCount; n += 2)
-  {
-    const Double2 phase = {plug.mPhase[list.mSemitone[n]], plug.mPhase[list.mSemitone[n + 1]]};
-    Double2 freq, len;
-    std::memcpy(&freq, &list.mFreq[n], sizeof freq);
-    std::memcpy(&len, &list.mLen[n], sizeof len);
-    const Double2 x = phase * freq;
-    const Double2 whole = __builtin_convertvector(__builtin_convertvector(x, Int2), Double2);
-    const Int2 index = __builtin_convertvector((x - whole) * len + 0.5, Int2);
-    int32_t at[2];
-    std::memcpy(at, &index, sizeof at);
-    TakeTone<kPrefetch>(plug, list, n, at[0]);
-    TakeTone<kPrefetch>(plug, list, n + 1, at[1]);
-  }
-  if (n < list.mCount) TakeTone<kPrefetch>(plug, list, n, ReadPosition<true>(plug, list, n));
-}
-
 // The no-op entry of mTapValue that pads the held-tap lists.
 constexpr int kNoTap = kNumGenerators;
+// Not a list entry (a generator outside the tone list).
+constexpr uint8_t kNoEntry = UINT8_MAX;
+static_assert(kNumGenerators < kNoEntry, "list entries fit a byte beside the mark");
 static_assert(kNoTap <= UINT8_MAX && kNoTap < sizeof(Orvax::mTapValue) / sizeof(double) &&
                   (kNumKeys * kMaxContactTaps + 3) / 4 * 4 <= sizeof(Orvax::mHeldTaps[0]),
               "the padded held-tap lists and their no-op entry fit their arrays");
-
-// The no-op entry of TapValuePairs::mValue: after the last list position.
-constexpr int kNoSlot = kNumGenerators;
-static_assert(kNoSlot <= UINT8_MAX, "list positions and the no-op slot fit a byte");
-
-static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "ReadTonePairsOf takes lane 0 from the low half");
-
-// Entry by entry, both samples' reads with the same operations lane by lane (the fast range
-// only); the product with the gain is the same double as a single read's.
-template <bool kPrefetch>
-void ReadTonePairsOf(const double* earlier, const double* later, const ToneList& list, TapValuePairs* pairs)
-{
-  for (int n = 0; n < list.mCount; ++n)
-  {
-    const int semitone = list.mSemitone[n];
-    const Double2 phase = {earlier[semitone], later[semitone]};
-    const Double2 x = phase * pairs->mFreq[n];
-    const Double2 whole = __builtin_convertvector(__builtin_convertvector(x, Int2), Double2);
-    const Int2 index = __builtin_convertvector((x - whole) * pairs->mLen[n] + 0.5, Int2);
-    // Both positions through one 64-bit move (lane 0 in the low half on this byte order).
-    uint64_t both;
-    std::memcpy(&both, &index, sizeof both);
-    const int32_t first = static_cast<int32_t>(static_cast<uint32_t>(both));
-    const int32_t second = static_cast<int32_t>(static_cast<uint32_t>(both >> 32));
-    const float* table = list.mTable[n];
-    const Double2 tone = {table[first], table[second]};
-    if (kPrefetch)
-    {
-      int next = second + list.mStride[n];
-      if (next > list.mPeriod[n]) next -= list.mPeriod[n];
-      __builtin_prefetch(table + next);
-    }
-    pairs->mValue[n] = tone * pairs->mGain[n];
-  }
-}
 
 // One tap's gain for generator g at load `load` (taps of it counted now).
 inline double GainAt(int g, unsigned int load)
@@ -220,56 +163,45 @@ void PrepareTones(const Orvax& plug, const GenSet& gens, int framesAhead, ToneLi
 void ReadTones(Orvax& plug, const ToneList& list)
 {
   if (list.mFastPhases && list.mPrefetch)
-    ReadTonesInPairs<true>(plug, list);
+    for (int n = 0; n < list.mCount; ++n) TakeTone<true>(plug, list, n, ReadPosition<true>(plug, list, n));
   else if (list.mFastPhases)
-    ReadTonesInPairs<false>(plug, list);
+    for (int n = 0; n < list.mCount; ++n) TakeTone<false>(plug, list, n, ReadPosition<true>(plug, list, n));
   else
     for (int n = 0; n < list.mCount; ++n) TakeTone<false>(plug, list, n, ReadPosition<false>(plug, list, n));
 }
 
-TapValuePairs::TapValuePairs()
+bool ListRunTaps(const Orvax& plug, const ToneList& list, ToneRun* run)
 {
-  for (Double2& pair : mValue) pair = Double2{0.0, 0.0};
-  mValue[kNoSlot] = Double2{-0.0, -0.0};
-}
-
-void ReadTonePairs(const double* earlier, const double* later, const ToneList& list, TapValuePairs* pairs)
-{
-  if (list.mPrefetch)
-    ReadTonePairsOf<true>(earlier, later, list, pairs);
-  else
-    ReadTonePairsOf<false>(earlier, later, list, pairs);
-}
-
-void TakeLaneTapValues(Orvax& plug, const ToneList& list, int lane, const TapValuePairs& pairs)
-{
-  for (int n = 0; n < list.mCount; ++n) plug.mTapValue[list.mGen[n]] = pairs.mValue[n][lane];
-}
-
-bool ListHeldSlots(const Orvax& plug, const ToneList& list, TapValuePairs* pairs)
-{
-  uint8_t slotOf[kNumGenerators + 1];
-  std::memset(slotOf, kNoSlot, sizeof slotOf);
   if (!list.mFastPhases) return false;
+  uint8_t entryOf[kNumGenerators + 1];
+  std::memset(entryOf, kNoEntry, sizeof entryOf);
+  run->mCount = list.mCount;
+  run->mPrefetch = list.mPrefetch;
   for (int n = 0; n < list.mCount; ++n)
   {
-    slotOf[list.mGen[n]] = static_cast<uint8_t>(n);
-    const double gain = plug.mTapGain[list.mGen[n]];
-    pairs->mGain[n] = Double2{gain, gain};
-    pairs->mFreq[n] = Double2{list.mFreq[n], list.mFreq[n]};
-    pairs->mLen[n] = Double2{list.mLen[n], list.mLen[n]};
+    const int g = list.mGen[n];
+    entryOf[g] = static_cast<uint8_t>(n);
+    run->mSemitone[n] = list.mSemitone[n];
+    run->mFreq[n] = list.mFreq[n];
+    run->mLen[n] = list.mLen[n];
+    run->mGain[n] = plug.mTapGain[g];
+    run->mTable[n] = list.mTable[n];
+    run->mPeriod[n] = list.mPeriod[n];
+    const long long stride = static_cast<long long>(list.mStride[n]) * kRunLanes;
+    run->mStride[n] = static_cast<int>(stride % (list.mPeriod[n] > 0 ? list.mPeriod[n] : 1));
   }
   for (int c = 0; c < kNumBuses; ++c)
   {
-    const int count = plug.mHeldTapCount[c];
-    for (int t = 0; t < count; ++t)
+    int count = 0;
+    for (int t = 0; t < plug.mHeldTapCount[c]; ++t)
     {
       const int g = plug.mHeldTaps[c][t];
+      if (g == kNoTap) continue;  // the padding of SumHeldTaps
       // Every sounding contact's generators are listed; a held tap outside the list cannot be.
-      if (g != kNoTap && slotOf[g] == kNoSlot) return false;
-      pairs->mSlots[c][t] = slotOf[g];
+      if (entryOf[g] == kNoEntry) return false;
+      run->mTaps[c][count++] = entryOf[g];
     }
-    pairs->mCount[c] = count;
+    run->mTapCount[c] = count;
   }
   return true;
 }
@@ -332,25 +264,5 @@ void SumHeldTaps(Orvax& plug)
       sum += value[gens[n + 3]];
     }
     plug.mBus[c] = sum;
-  }
-}
-
-void SumHeldTapPairs(const TapValuePairs& pairs, double first[kNumBuses], double second[kNumBuses])
-{
-  const Double2* value = pairs.mValue;
-  for (int c = 0; c < kNumBuses; ++c)
-  {
-    const uint8_t* gens = pairs.mSlots[c];
-    const int count = pairs.mCount[c];
-    Double2 sum = {first[c], second[c]};
-    for (int n = 0; n < count; n += 4)
-    {
-      sum += value[gens[n]];
-      sum += value[gens[n + 1]];
-      sum += value[gens[n + 2]];
-      sum += value[gens[n + 3]];
-    }
-    first[c] = sum[0];
-    second[c] = sum[1];
   }
 }

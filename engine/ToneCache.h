@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "engine/KeyMap.h"
+#include "engine/ToneRun.h"
 #include "shell/Orvax.h"
 
 // The key states of IKeyInfo::mState.
@@ -90,44 +91,11 @@ bool ListHeldTaps(Orvax& plug);
 // summing each held key in turn.
 void SumHeldTaps(Orvax& plug);
 
-// While every key is held, two consecutive samples are summed in one pass (SumHeldTapPairs):
-// their tap values side by side, entry n of the tone list in mValue[n], lane 0 the earlier
-// sample, lane 1 the later; each lane takes its own sample's additions in the same order. The
-// held-tap lists of Orvax::mHeldTaps as list positions, the same order and padding (the no-op
-// entry after the last position holds -0.0 in both lanes), and the tap gains in list order
-// (they cannot change while every key is held). Lives on the render loop's stack.
-typedef double Double2 __attribute__((vector_size(16)));
-
-struct TapValuePairs
-{
-  Double2 mValue[kNumGenerators + 1];
-  // Per list position, in both lanes: the tap gain, mFreq and mLen of the tone list.
-  Double2 mGain[kNumGenerators];
-  Double2 mFreq[kNumGenerators];
-  Double2 mLen[kNumGenerators];
-  uint8_t mSlots[kNumBuses][kNumKeys * 4];
-  int mCount[kNumBuses];
-
-  TapValuePairs();
-};
-
-// After a true ListHeldTaps with the current tone list: the held-tap lists as list positions
-// and what the paired reads need in list order. Returns false if the phases may leave the fast
-// range or a held tap's generator is not in the list.
-bool ListHeldSlots(const Orvax& plug, const ToneList& list, TapValuePairs* pairs);
-
-// The tap values of two consecutive samples, whose semitone phases are `earlier` and `later`:
-// per entry the reads of ReadTones, lane 0 at the earlier phases and lane 1 at the later, and
-// the products with the gains (plug.mTone and plug.mTapValue are left as they are).
-void ReadTonePairs(const double* earlier, const double* later, const ToneList& list, TapValuePairs* pairs);
-
-// Copies a lane's tap values into plug.mTapValue, as ReadTones would have left them, for
-// SumHeldTaps.
-void TakeLaneTapValues(Orvax& plug, const ToneList& list, int lane, const TapValuePairs& pairs);
-
-// SumHeldTaps for two samples at once: `first` and `second` are the two samples' buses, preset,
-// and take the held taps of lanes 0 and 1.
-void SumHeldTapPairs(const TapValuePairs& pairs, double first[kNumBuses], double second[kNumBuses]);
+// After a true ListHeldTaps with the current tone list: what a run of held samples needs
+// (engine/ToneRun.h): per list entry its semitone, frequency, length, table and tap gain (the
+// gains cannot change while every key is held), and the held taps as list entries. Returns
+// false if the phases may leave the fast range or a held tap's generator is not in the list.
+bool ListRunTaps(const Orvax& plug, const ToneList& list, ToneRun* run);
 
 // Bit c set: the drawbar of bus c is out (a bus whose drawbar is in takes nothing).
 inline unsigned int DrawbarsOut(const Orvax& plug)

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "EntryHarness.h"
+#include "PlainRenderLoop.h"
 #include "host/Host.h"
 #include "shell/OrvaxIds.h"
 
@@ -185,17 +186,23 @@ private:
 };
 
 // The engine with its double output hashed on the way to the framework (channel 0; channel 1
-// is the same signal).
+// is the same signal); rendering through its own render call or through the plain loop.
 class DoubleHashingOrvax : public Orvax
 {
 public:
-  DoubleHashingOrvax() : Orvax(entrytest::ProbeInfo()) {}
+  explicit DoubleHashingOrvax(bool plain = false) : Orvax(entrytest::ProbeInfo()), mPlain(plain) {}
   void ProcessDoubleReplacing(double** inputs, double** outputs, int nFrames) override
   {
-    Orvax::ProcessDoubleReplacing(inputs, outputs, nFrames);
+    if (mPlain)
+      plainloop::Render(*this, outputs, nFrames);
+    else
+      Orvax::ProcessDoubleReplacing(inputs, outputs, nFrames);
     for (int i = 0; i < nFrames; ++i) mHasher.Add(&outputs[0][i], sizeof(double));
   }
   ChunkHasher mHasher;
+
+private:
+  bool mPlain;
 };
 
 // The two ways in: the bundle through the host library, the engine through the dispatcher.
@@ -297,6 +304,7 @@ std::string Parameters(const std::string& header) { return header.substr(header.
 struct Render
 {
   ChunkHasher floats, doubles;
+  ChunkHasher plainDoubles;  // the engine's double output through the plain loop
 };
 
 struct Reference
@@ -386,6 +394,13 @@ std::string RenderBoth(Render* render)
   // The same code behind the same dispatcher: the linked engine gives the bundle's floats.
   const std::string differ = FirstDifference(engineFloats.Chunks(), render->floats.Chunks());
   if (!differ.empty()) return "the linked engine and the bundle disagree: " + differ;
+
+  DoubleHashingOrvax plain(true);
+  entrytest::Harness plainAu(IPlugAU::IPlugAUEntry, &plain);
+  if (!SetUpDeterministic(plainAu)) return "the plain loop's unit could not be set up";
+  ChunkHasher plainFloats;
+  if (!Play(EngineUnit{plainAu}, ReferenceScript(), &plainFloats, &error)) return error;
+  render->plainDoubles = plain.mHasher;
   return "";
 }
 
@@ -436,6 +451,12 @@ TEST_F(ReferenceRender, EngineGivesTheStoredDoubleOutput)
 {
   EXPECT_EQ(FirstDifference(mRender->doubles.Chunks(), mRef.doubles), "");
   EXPECT_EQ(Hex(mRender->doubles.Total()), Hex(mRef.doubleTotal));
+}
+
+// The reference the fast paths are proved against gives the stored render itself.
+TEST_F(ReferenceRender, PlainLoopGivesTheStoredDoubleOutput)
+{
+  EXPECT_EQ(FirstDifference(mRender->plainDoubles.Chunks(), mRef.doubles), "");
 }
 
 }  // namespace

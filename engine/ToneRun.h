@@ -1,0 +1,76 @@
+// A run of held samples: while every key is held and no message is due, the samples of a run
+// differ only in their phases and leakage preset, so the table reads and the bus sums of the
+// whole run go at once, lane by lane (lane i is sample i of the run, and does exactly the
+// operations a single sample does, in the same order). The render loop fills it and runs the
+// output stage afterwards sample by sample; the kernels (ToneRunKernels.cpp and the per
+// instruction-set files) compute it. Render thread only; nothing here allocates or locks.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/KeyMap.h"
+#include "shell/OrvaxIds.h"
+
+// The longest run; shorter runs fill the lanes behind them with copies of their last sample.
+constexpr int kRunLanes = 16;
+
+struct alignas(64) ToneRun
+{
+  // The most held taps a bus can take: every key's contact with its most taps.
+  static constexpr int kMaxTaps = kNumKeys * kMaxContactTaps;
+
+  // Per phase of the run: lane i's semitone phases, and its buses, preset in, summed out.
+  double mPhase[kNumSemitones][kRunLanes];
+  double mBus[kNumBuses][kRunLanes];
+  // Per list entry and lane: the tap value, table sample times gain.
+  double mValue[kNumGenerators][kRunLanes];
+
+  // What the reads need, per list entry (set while the keys stay held).
+  int mCount = 0;
+  uint8_t mSemitone[kNumGenerators];
+  double mFreq[kNumGenerators];
+  double mLen[kNumGenerators];
+  double mGain[kNumGenerators];
+  const float* mTable[kNumGenerators];
+  // About how many table samples the read position moves in a run, and the period, for
+  // fetching the lines of the next run; whether the tables are too large to stay in the
+  // core's cache (a prefetch changes no value).
+  int mStride[kNumGenerators];
+  int mPeriod[kNumGenerators];
+  bool mPrefetch = false;
+
+  // Per bus, the held taps as list entries, in summing order (key by key in active-list order,
+  // each contact's taps in map order).
+  uint8_t mTaps[kNumBuses][kMaxTaps];
+  int mTapCount[kNumBuses] = {};
+};
+
+// About where the same lane of the next run reads entry n, from this run's position (internal
+// linkage: the instruction-set files each keep their own copy).
+static inline int NextRunPosition(const ToneRun& run, int n, int at)
+{
+  const int next = at + run.mStride[n];
+  return next > run.mPeriod[n] ? next - run.mPeriod[n] : next;
+}
+
+// One way of computing a run: every lane's reads, then every lane's bus sums.
+struct ToneKernel
+{
+  const char* mName;
+  void (*mRender)(ToneRun* run);
+};
+
+// The portable kernel: plain C++, the same on every compiler and processor.
+extern const ToneKernel kPortableToneKernel;
+// The vector kernels, present on x86-64 only (null elsewhere); usable when the processor has
+// the instruction set.
+extern const ToneKernel* const kAvx2ToneKernel;
+extern const ToneKernel* const kAvx512ToneKernel;
+
+// The kernel the render loop uses: the widest the processor supports, unless the environment
+// variable ORVANTA_RENDER_PATH names another ("portable", "avx2", "avx512") that it supports.
+const ToneKernel& CurrentToneKernel();
+
+// Tests and benchmarks: switches to the named kernel; false (and no change) when it is unknown
+// or the processor lacks its instruction set.
+bool UseToneKernel(const char* name);
