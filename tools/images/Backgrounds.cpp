@@ -149,8 +149,9 @@ void DrawTrack(cairo_t* cr, int x, int y, bool centreMark, bool readout)
     Line(cr, cx, y, cx, y + 4, 1.0, kGoldDim);
     Line(cr, cx, y + kHandleH - 4, cx, y + kHandleH, 1.0, kGoldDim);
   }
-  // The readout box: the text's line starts 9 rows into its rectangle, so the box sits low.
-  if (readout) Recess(cr, x + kTrackLen + 1, y + 6, kReadoutW - 1, kHandleH, 2, kReadout);
+  // The readout box: the text's line starts 9 rows into its rectangle, so the box sits low; it
+  // reaches 3 pixels past the right-aligned text.
+  if (readout) Recess(cr, x + kTrackLen + 1, y + 7, kReadoutW + 2, kHandleH, 2, kReadout);
 }
 
 void DrawSliders(cairo_t* cr)
