@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "host/CommandLine.h"
 #include "host/Host.h"
 #include "host/MidiFile.h"
 #include "host/UnitOptions.h"
@@ -109,37 +110,14 @@ bool ApplyOption(const std::string& name, const std::string& value, Options* opt
 // Reads the command line; false with a message for anything it cannot use.
 bool ParseOptions(int argc, char** argv, Options* options, std::string* error)
 {
-  for (int i = 1; i < argc; ++i)
-  {
-    std::string arg = argv[i], value;
-    if (arg == "-h" || arg == "--help")
-    {
-      options->help = true;
-      return true;
-    }
-    const bool takesValue = orvhost::IsUnitOption(arg) || arg == "--tail" || arg == "--bits" || arg == "-o";
-    const size_t equals = arg.find('=');
-    if (!takesValue && arg.rfind("--", 0) == 0 && equals != std::string::npos)
-    {
-      value = arg.substr(equals + 1);
-      arg = arg.substr(0, equals);
-    }
-    else if (takesValue)
-    {
-      if (i + 1 >= argc) return Refuse(error, arg + " needs a value");
-      value = argv[++i];
-    }
-    else if (!arg.empty() && arg[0] == '-' && arg != "-")
-      return Refuse(error, "unknown option " + arg);
-    else
-    {
-      if (!options->midiPath.empty()) return Refuse(error, "more than one MIDI file given");
-      options->midiPath = arg;
-      continue;
-    }
-    if (!ApplyOption(arg, value, options, error)) return false;
-  }
-  return true;
+  orvhost::CommandLineSyntax syntax;
+  syntax.takesValue = [](const std::string& name) {
+    return orvhost::IsUnitOption(name) || name == "--tail" || name == "--bits" || name == "-o";
+  };
+  syntax.apply = [options](const std::string& name, const std::string& value, std::string* why) {
+    return ApplyOption(name, value, options, why);
+  };
+  return orvhost::ReadCommandLine(argc, argv, syntax, &options->midiPath, &options->help, error);
 }
 
 std::string Status(const char* what, OSStatus status)
