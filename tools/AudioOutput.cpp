@@ -85,7 +85,9 @@ public:
     if (!mAudio) return;
     try
     {
-      if (mAudio->isStreamRunning()) mAudio->stopStream();
+      // Abort rather than stop: no draining is wanted, and RtAudio's JACK stop waits on a
+      // condition with a mutex it does not hold.
+      if (mAudio->isStreamRunning()) mAudio->abortStream();
       if (mAudio->isStreamOpen()) mAudio->closeStream();
     }
     catch (const RtAudioError&)

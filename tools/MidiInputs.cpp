@@ -69,11 +69,12 @@ bool MidiInputs::Open(const std::string& api, const std::vector<std::string>& co
   {
     for (size_t i = 0; i <= connectTo.size(); ++i)
     {
+      // The fields the callback reads are set before RtMidi starts the thread that calls it.
       std::unique_ptr<Input> input(new Input);
-      input->midi.reset(new RtMidiIn(midiApi, kClientName));
-      input->midi->setErrorCallback(&Input::OnError, input.get());
       input->player = player;
       input->index = static_cast<int>(i);
+      input->midi.reset(new RtMidiIn(midiApi, kClientName));
+      input->midi->setErrorCallback(&Input::OnError, input.get());
       input->midi->ignoreTypes(true, true, true);
       input->midi->setCallback(&Input::OnMessage, input.get());
       if (i == 0)

@@ -143,7 +143,6 @@ int Player::Play()
     if (!mOptions.midiIn.empty()) return Fail(1, error);
     std::fprintf(stderr, "orvanta-play: no live MIDI input: %s\n", error.c_str());
   }
-  CatchStopSignals();
   if (!mOutput->Start(&OnAudio, mPlayer.get(), &error)) return Fail(1, "audio device: " + error);
 
   const timespec nap{0, kWaitNanoseconds};
@@ -182,6 +181,7 @@ void Player::PrintSummary() const
 
 int Player::Run()
 {
+  CatchStopSignals();  // a Ctrl-C while starting up stops as soon as the stream runs
   std::string error;
   if (!mOptions.midiPath.empty() && !orvhost::ReadMidiFile(mOptions.midiPath, &mSong, &error))
     return Fail(2, "bad MIDI file: " + error);

@@ -4,6 +4,7 @@
 // Ctrl-C ending a JACK run cleanly. The recordings are measured: which pitches sound, when.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -34,6 +35,16 @@ std::vector<float> LeftChannel(const std::string& path, orvhost::WavContents* wa
   std::vector<float> mono;
   for (size_t i = 0; i + 1 < wav->samples.size(); i += 2) mono.push_back(wav->samples[i]);
   return mono;
+}
+
+// Waits (at most 30 s) until the recording holds about the given number of frames.
+void WaitForRecording(const std::string& path, long frames)
+{
+  struct stat info
+  {
+  };
+  for (int i = 0; i < 3000 && (stat(path.c_str(), &info) != 0 || info.st_size < 8 * frames + 4096); ++i)
+    usleep(10 * 1000);
 }
 
 std::vector<std::string> PlayArgs(const std::string& record, const char* seconds)
@@ -174,7 +185,7 @@ TEST(LiveJack, CtrlCEndsAJackRunCleanly)
 {
   TempDir dir;
   ToolProcess play(dir, ORVANTA_PLAY_PATH, {"--audio", "jack", "--no-window", "--record", "cut.wav"});
-  usleep(1500 * 1000);
+  WaitForRecording(dir / "cut.wav", kJackRate / 2);
   play.Signal(SIGINT);
   const ToolResult result = play.Wait(10.0);
   ASSERT_TRUE(result.exited) << "signal " << result.signal << "; " << result.err;
