@@ -387,6 +387,29 @@ TEST(PanelImages, TheSettingsPageHoldsItsControls)
   EXPECT_LE(119 + Image("learn.png").W(), 195) << "the learn button ends where its display begins";
 }
 
+// A slider's readout (size 17: 12-pixel "Arial") has its line top int(12 / 4) + 6 rows below the
+// readout box's top, y + 1; its digits end on the baseline, which must not pass the bottom of
+// the slider's drawing rectangle, y + H + 2, or the redraw would leave their last row behind.
+TEST(PanelImages, TheReadoutTextStaysInsideTheSliderRectangle)
+{
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+  cairo_t* cr = cairo_create(surface);
+  cairo_select_font_face(cr, "Arial", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_set_font_size(cr, 12);
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
+  cairo_set_font_options(cr, options);
+  cairo_font_options_destroy(options);
+  cairo_font_extents_t font;
+  cairo_font_extents(cr, &font);
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+
+  const int points = 12, textTop = 1;
+  const int baseline = textTop + points / 4 + 6 + static_cast<int>(font.ascent + 0.5);
+  EXPECT_LE(baseline, Image("slider.png").H() + 2);
+}
+
 TEST(PanelImages, TheAboutBoxLeavesTheVersionAreaClear)
 {
   const Png& about = Image("about_au.png");

@@ -141,7 +141,7 @@ void DrawPageFrame(cairo_t* cr)
 // One slider's track and readout box at its control's position.
 void DrawTrack(cairo_t* cr, int x, int y, bool centreMark, bool readout)
 {
-  double mid = y + kHandleH / 2.0;
+  double mid = y + kHandleH / 2;                           // whole pixels, so the groove stays sharp
   Recess(cr, x, mid - 2, kTrackLen, 4, 2, Hex(0x050403));  // the whole track, end to end
   if (centreMark)
   {
@@ -151,7 +151,7 @@ void DrawTrack(cairo_t* cr, int x, int y, bool centreMark, bool readout)
   }
   // The readout box: the text's line starts 9 rows into its rectangle, so the box sits low; it
   // reaches 3 pixels past the right-aligned text.
-  if (readout) Recess(cr, x + kTrackLen + 1, y + 7, kReadoutW + 2, kHandleH, 2, kReadout);
+  if (readout) Recess(cr, x + kTrackLen + 1, y + kReadoutBoxTop, kReadoutW + 2, kReadoutBoxH, 2, kReadout);
 }
 
 void DrawSliders(cairo_t* cr)

@@ -74,7 +74,11 @@ constexpr int kStSwitchFrameH = 52;
 constexpr int kTrackLen = 132;
 constexpr int kReadoutW = 33;
 constexpr int kHandleW = 12;
-constexpr int kHandleH = 18;
+// 19 rows: the readout's 12-pixel text has its line top 10 rows below the slider's y and inks
+// rows 12 to 20, which the drawing rectangle (to y + H + 2) must still hold.
+constexpr int kHandleH = 19;
+constexpr int kReadoutBoxTop = 7;  // the readout's box, round where its text is inked
+constexpr int kReadoutBoxH = 18;
 constexpr int kTuneX = 364;
 constexpr int kTuneY0 = 68;
 constexpr int kTuneStep = 20;
