@@ -42,12 +42,13 @@ install_packages() {
   "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
-# configure_and_build DIR [cmake options...]
+# configure_and_build DIR [cmake options...]; BUILD_TARGET, when set, builds only that target
+# (and what it needs).
 configure_and_build() {
   local dir=$1
   shift
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
-  cmake --build "$dir" -j "$JOBS"
+  cmake --build "$dir" -j "$JOBS" ${BUILD_TARGET:+--target "$BUILD_TARGET"}
 }
 
 run_tests() {
@@ -60,7 +61,7 @@ command=${1:-}
 case "$command" in
   demo)
     install_packages
-    configure_and_build build
+    BUILD_TARGET=orvanta-render configure_and_build build
     ./build/tools/orvanta-render "$@"
     ;;
   test)

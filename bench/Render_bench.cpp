@@ -3,6 +3,7 @@
 // scenario holds its keys (contacts closed and settled) and then times block renders; the
 // counter "rtf" is the real-time factor, seconds of audio per CPU second of rendering.
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 #include <memory>
 #include <string>
@@ -17,6 +18,13 @@ namespace
 
 using namespace renderscenario;
 constexpr UInt32 kFrames = kBlock;
+
+double ThreadCpuSeconds()
+{
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
 
 orvhost::Bundle* SharedBundle(std::string* error)
 {
@@ -55,6 +63,7 @@ void BM_Render(benchmark::State& state, const Scenario& scenario, bool vibrato)
     return;
   }
   std::vector<float> left(kFrames), right(kFrames);
+  const double cpuStart = ThreadCpuSeconds();
   for (auto _ : state)
   {
     if (instance->RenderFast(kFrames, left.data(), right.data()) != noErr)
@@ -65,10 +74,12 @@ void BM_Render(benchmark::State& state, const Scenario& scenario, bool vibrato)
     benchmark::DoNotOptimize(left.data());
     benchmark::ClobberMemory();
   }
-  // A rate counter is divided by the CPU time of the timed loop.
+  // Plain numbers: the audio seconds over the loop's own CPU seconds, and the keys as a label
+  // (a counter that is 0 for the idle scenarios has no coefficient of variation).
+  const double cpuSeconds = ThreadCpuSeconds() - cpuStart;
   const double audioSeconds = static_cast<double>(state.iterations()) * kBlock / kRate;
-  state.counters["rtf"] = benchmark::Counter(audioSeconds, benchmark::Counter::kIsRate);
-  state.counters["keys"] = static_cast<double>(scenario.notes.size());
+  state.counters["rtf"] = cpuSeconds > 0.0 ? audioSeconds / cpuSeconds : 0.0;
+  state.SetLabel(std::to_string(scenario.notes.size()) + " keys");
 }
 
 BENCHMARK_CAPTURE(BM_Render, idle, kIdle, false);

@@ -98,6 +98,14 @@ const char* SetupError(const Orvax* o)
   return nullptr;
 }
 
+// CPU time of the calling thread, in nanoseconds.
+double ThreadCpuNs()
+{
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return 1e9 * static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec);
+}
+
 // The render thread's cost per block with the tuning changing every kChangeEveryBlocks blocks.
 // The changes themselves (the requester's side, possibly waiting for the worker to abort) are
 // not timed; CPU time is the benchmark thread's own, so the worker's builds are not in it, only
@@ -121,13 +129,17 @@ void BM_RenewalRender(benchmark::State& state)
   int sinceChange = 0;
   int64_t renewingBlocks = 0;
   int64_t installs = 0;
+  double pausedNs = 0.0;
+  const double startNs = ThreadCpuNs();
   for (auto _ : state)
   {
     if (++sinceChange == kChangeEveryBlocks)
     {
       state.PauseTiming();
+      const double pauseStart = ThreadCpuNs();
       sweep.Next(o);
       sinceChange = 0;
+      pausedNs += ThreadCpuNs() - pauseStart;
       state.ResumeTiming();
     }
     const bool renewing = !o->mRenewIdle.load(std::memory_order_relaxed);
@@ -144,17 +156,11 @@ void BM_RenewalRender(benchmark::State& state)
   // Shares of the timed blocks: those that ran the renewal step, and those that installed a table.
   state.counters["renewing"] = static_cast<double>(renewingBlocks) / blocks;
   state.counters["installing"] = static_cast<double>(installs) / blocks;
-  state.counters["rtf"] = benchmark::Counter(blocks * kBlock / kRate, benchmark::Counter::kIsRate);
+  // The real-time factor as a plain number: audio seconds over the timed blocks' CPU seconds.
+  const double cpuSeconds = (ThreadCpuNs() - startNs - pausedNs) * 1e-9;
+  state.counters["rtf"] = cpuSeconds > 0.0 ? blocks * kBlock / kRate / cpuSeconds : 0.0;
 }
 BENCHMARK(BM_RenewalRender)->ArgName("qc")->Arg(0)->Arg(1);
-
-// CPU time of the calling thread, in nanoseconds.
-double ThreadCpuNs()
-{
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return 1e9 * static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec);
-}
 
 // The same two scenarios side by side, for a ratio that machine noise cannot tilt: two
 // instruments, "QC" on and off, rendered in turns of kTurnBlocks blocks, each turn timed on the

@@ -1,5 +1,6 @@
 // Opening a component bundle: reads and checks the registration in Contents/Info.plist, loads
-// Contents/MacOS/<executable> privately (RTLD_LOCAL) and finds the entry points it names.
+// Contents/MacOS/<executable> privately (RTLD_LOCAL) once its ELF headers have been checked, and
+// finds the entry points it names.
 // Called on whichever thread opens a bundle; the loaded library lives as long as the Bundle.
 #include <dlfcn.h>
 #include <sys/stat.h>
@@ -8,6 +9,7 @@
 #include <iterator>
 
 #include "host/Host.h"
+#include "host/LibraryCheck.h"
 #include "host/Plist.h"
 
 namespace orvhost
@@ -158,6 +160,7 @@ std::unique_ptr<Bundle> Bundle::Open(const std::string& path, std::string* error
 
   const std::string libraryPath = path + "/Contents/MacOS/" + reg.executable;
   if (!IsRegularFile(libraryPath)) return refuse("missing library: " + libraryPath);
+  if (!CheckSharedLibrary(libraryPath, &why)) return refuse("not a loadable library: " + libraryPath + ": " + why);
   dlerror();
   bundle->mLibrary = dlopen(libraryPath.c_str(), RTLD_LOCAL | RTLD_NOW);
   if (!bundle->mLibrary)

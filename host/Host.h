@@ -156,9 +156,10 @@ struct RenderResult
 OSStatus RenderEvents(Instance& instance, const std::vector<TimedMidi>& events, uint64_t totalFrames, UInt32 blockSize,
                       RenderResult* result, bool fast = false);
 
-// The same, handing every rendered block to a sink instead of collecting it (for long renders).
-// The sink runs outside the CPU measurement; returning false stops the render with
-// kHostErr_SinkFailed.
+// The same, handing the rendered audio to a sink instead of collecting it (for long renders), in
+// pieces of whole blocks, about 4096 frames or one block when blocks are larger. The sink and
+// the MIDI event calls run outside the CPU measurement; *renderCpuSeconds grows after each
+// piece. A sink that returns false stops the render with kHostErr_SinkFailed.
 enum : OSStatus
 {
   kHostErr_SinkFailed = -2001

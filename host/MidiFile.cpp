@@ -1,5 +1,7 @@
 // The MIDI file reader: a header chunk, then track chunks of delta-timed events. Unknown chunk
-// kinds are skipped by their length; every track must close with its end-of-track event.
+// kinds are skipped by their length; every track must close with its end-of-track event. Bytes
+// after a track's end-of-track event, and anything after the last declared track that is not a
+// well-formed chunk of another kind, are ignored with a warning, as players do.
 // Tick times become sample times by summing, segment by segment of the tempo map, ticks times
 // microseconds per quarter, in exact integers, and dividing once at the end.
 #include "host/MidiFile.h"
@@ -25,6 +27,8 @@ std::string Hex(unsigned value)
   return text;
 }
 
+std::string ByteCount(size_t count) { return std::to_string(count) + (count == 1 ? " byte" : " bytes"); }
+
 class MidiReader
 {
 public:
@@ -40,6 +44,7 @@ public:
       return false;
     }
     MergeTracks(tracks, file);
+    file->warning = mWarning;
     return true;
   }
 
@@ -48,6 +53,17 @@ private:
   {
     if (mError.empty()) mError = message;
     return false;
+  }
+  // Keeps the first warning; later ones only add a note that there was more.
+  void Warn(const std::string& message)
+  {
+    if (mWarning.empty())
+      mWarning = message;
+    else if (!mMoreWarnings)
+    {
+      mWarning += " (and more data ignored elsewhere)";
+      mMoreWarnings = true;
+    }
   }
   uint32_t Be32(size_t at) const
   {
@@ -79,6 +95,12 @@ private:
   {
     while (mPos < mSize)
     {
+      const bool allTracksRead = static_cast<int>(tracks->size()) == file->numTracks;
+      if (allTracksRead && !AtForeignChunk())
+      {
+        Warn("ignored " + ByteCount(mSize - mPos) + " after the last track");
+        break;
+      }
       if (mSize - mPos < 8) return Fail("truncated chunk header at byte " + std::to_string(mPos));
       const bool isTrack = std::memcmp(mData + mPos, "MTrk", 4) == 0;
       const uint32_t length = Be32(mPos + 4);
@@ -88,8 +110,6 @@ private:
                     std::to_string(mPos - 8));
       if (isTrack)
       {
-        if (static_cast<int>(tracks->size()) == file->numTracks)
-          return Fail("more track chunks than the " + std::to_string(file->numTracks) + " declared");
         tracks->emplace_back();
         if (!ReadTrack(mPos, mPos + length, static_cast<int>(tracks->size()), &tracks->back(), &file->tempos))
           return false;
@@ -100,6 +120,16 @@ private:
       return Fail("the file declares " + std::to_string(file->numTracks) + " tracks but holds " +
                   std::to_string(tracks->size()));
     return true;
+  }
+
+  // A whole chunk of a kind other than a track starts at mPos: four printable characters and
+  // a length within the data.
+  bool AtForeignChunk() const
+  {
+    if (mSize - mPos < 8 || std::memcmp(mData + mPos, "MTrk", 4) == 0) return false;
+    for (size_t i = 0; i < 4; ++i)
+      if (mData[mPos + i] < 0x20 || mData[mPos + i] > 0x7E) return false;
+    return Be32(mPos + 4) <= mSize - mPos - 8;
   }
 
   // A variable-length quantity of at most four bytes, inside [*at, end).
@@ -141,7 +171,11 @@ private:
         runningStatus = 0;
         bool endOfTrack = false;
         if (!ReadMeta(&at, end, tick, track, tempos, &endOfTrack)) return false;
-        if (endOfTrack) return at == end || Fail(where + "data after the end-of-track event");
+        if (endOfTrack)
+        {
+          if (at < end) Warn(where + "ignored " + ByteCount(end - at) + " after the end-of-track event");
+          return true;
+        }
       }
       else if (status == 0xF0 || status == 0xF7)
       {
@@ -206,7 +240,8 @@ private:
   const uint8_t* mData;
   size_t mSize;
   size_t mPos = 0;
-  std::string mError;
+  std::string mError, mWarning;
+  bool mMoreWarnings = false;
 };
 
 // Walks the tempo map alongside ticks that only grow, summing ticks x microseconds per quarter.

@@ -35,12 +35,14 @@ struct MidiFile
   int ticksPerQuarter = 0;
   std::vector<MidiFileEvent> events;  // all tracks merged in tick order (track order within a tick)
   std::vector<MidiTempo> tempos;      // in tick order; before the first, 500000 us per quarter
+  std::string warning;                // what was ignored, if anything (one line)
 };
 
 constexpr uint32_t kDefaultMicrosPerQuarter = 500000;  // 120 quarter notes per minute
 
 // Parses a whole file. Sysex and meta events other than tempo are skipped; running status is
-// honoured (and cancelled by sysex and meta events, as the format says).
+// honoured (and cancelled by sysex and meta events, as the format says). Data after the last
+// track or after a track's end-of-track event is ignored and reported in file->warning.
 bool ParseMidiFile(const uint8_t* data, size_t size, MidiFile* file, std::string* error);
 
 // Reads and parses the file at the path; files over 64 MiB are refused.

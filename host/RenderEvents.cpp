@@ -1,6 +1,6 @@
 // The event player: plays timed MIDI through an instance block by block, the way a host's
 // render thread does. Each event goes out before the render of the block it falls in, with its
-// offset inside that block. Only the render calls themselves are timed, in thread CPU time.
+// offset inside that block. Only the render calls are timed, in thread CPU time.
 #include <time.h>
 
 #include <algorithm>
@@ -12,6 +12,11 @@ namespace orvhost
 
 namespace
 {
+
+// The render calls are timed in runs of whole blocks of about this many frames (broken where
+// MIDI events go out), and the sink gets each run at once: with small blocks, a clock read or a
+// write per block would cost more than the render itself.
+constexpr UInt32 kChunkFrames = 4096;
 
 double ThreadCpuSeconds()
 {
@@ -30,26 +35,39 @@ OSStatus StreamEvents(Instance& instance, const std::vector<TimedMidi>& events, 
   std::vector<TimedMidi> sorted(events);
   std::stable_sort(sorted.begin(), sorted.end(),
                    [](const TimedMidi& a, const TimedMidi& b) { return a.sample < b.sample; });
-  std::vector<float> left(blockSize), right(blockSize);
+  const UInt32 blocksPerChunk = std::max<UInt32>(1, kChunkFrames / blockSize);
+  const size_t chunkFrames = size_t(blocksPerChunk) * blockSize;
+  std::vector<float> left(chunkFrames), right(chunkFrames);
   size_t next = 0;
   double cpuSeconds = 0.0;
-  for (uint64_t start = 0; start < totalFrames; start += blockSize)
+  for (uint64_t chunkStart = 0; chunkStart < totalFrames; chunkStart += chunkFrames)
   {
-    const UInt32 nFrames = static_cast<UInt32>(std::min<uint64_t>(blockSize, totalFrames - start));
-    for (; next < sorted.size() && sorted[next].sample < start + nFrames; ++next)
+    size_t filled = 0;
+    double runStart = ThreadCpuSeconds();
+    for (UInt32 b = 0; b < blocksPerChunk && chunkStart + filled < totalFrames; ++b)
     {
-      const TimedMidi& event = sorted[next];
-      const UInt32 offset = static_cast<UInt32>(event.sample - start);
-      const OSStatus status = instance.MidiEvent(event.status, event.data1, event.data2, offset);
+      const uint64_t start = chunkStart + filled;
+      const UInt32 nFrames = static_cast<UInt32>(std::min<uint64_t>(blockSize, totalFrames - start));
+      if (next < sorted.size() && sorted[next].sample < start + nFrames)
+      {
+        cpuSeconds += ThreadCpuSeconds() - runStart;
+        for (; next < sorted.size() && sorted[next].sample < start + nFrames; ++next)
+        {
+          const TimedMidi& event = sorted[next];
+          const UInt32 offset = static_cast<UInt32>(event.sample - start);
+          const OSStatus status = instance.MidiEvent(event.status, event.data1, event.data2, offset);
+          if (status != noErr) return status;
+        }
+        runStart = ThreadCpuSeconds();
+      }
+      const OSStatus status = fast ? instance.RenderFast(nFrames, left.data() + filled, right.data() + filled)
+                                   : instance.Render(nFrames, left.data() + filled, right.data() + filled);
       if (status != noErr) return status;
+      filled += nFrames;
     }
-    const double before = ThreadCpuSeconds();
-    const OSStatus status = fast ? instance.RenderFast(nFrames, left.data(), right.data())
-                                 : instance.Render(nFrames, left.data(), right.data());
-    cpuSeconds += ThreadCpuSeconds() - before;
+    cpuSeconds += ThreadCpuSeconds() - runStart;
     if (renderCpuSeconds) *renderCpuSeconds = cpuSeconds;
-    if (status != noErr) return status;
-    if (sink && !sink(left.data(), right.data(), nFrames)) return kHostErr_SinkFailed;
+    if (sink && !sink(left.data(), right.data(), static_cast<UInt32>(filled))) return kHostErr_SinkFailed;
   }
   return noErr;
 }

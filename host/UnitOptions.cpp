@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/ParamLookup.h"
+
 namespace orvhost
 {
 
@@ -20,14 +22,6 @@ bool Refuse(std::string* error, const std::string& message)
 {
   *error = message;
   return false;
-}
-
-bool EqualsIgnoringCase(const std::string& a, const std::string& b)
-{
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  return true;
 }
 
 bool ApplyValue(const std::string& name, const std::string& value, UnitOptions* options, std::string* error)
@@ -65,85 +59,6 @@ bool ApplyValue(const std::string& name, const std::string& value, UnitOptions* 
     options->bundle = value;
   }
   return true;
-}
-
-struct ParamEntry
-{
-  UInt32 id;
-  AudioUnitParameterInfo info;
-  std::string name;
-};
-
-// The parameter named by an index or a name: an exact name first, else one that differs only
-// in case (it must then be the only one).
-const ParamEntry* FindParam(const std::vector<ParamEntry>& params, const std::string& key, std::string* error)
-{
-  long index = 0;
-  bool digits = !key.empty();
-  for (char c : key) digits = digits && c >= '0' && c <= '9';
-  if (digits && ParseLong(key, &index))
-  {
-    for (const ParamEntry& entry : params)
-      if (entry.id == static_cast<UInt32>(index)) return &entry;
-    *error = "no parameter with index " + key + " (0 to " + std::to_string(params.size() - 1) + ")";
-    return nullptr;
-  }
-  for (const ParamEntry& entry : params)
-    if (entry.name == key) return &entry;
-  const ParamEntry* found = nullptr;
-  for (const ParamEntry& entry : params)
-    if (EqualsIgnoringCase(entry.name, key))
-    {
-      if (found)
-      {
-        *error = "parameter name \"" + key + "\" is ambiguous";
-        return nullptr;
-      }
-      found = &entry;
-    }
-  if (!found) *error = "no parameter named \"" + key + "\"";
-  return found;
-}
-
-// A number in the parameter's range, or one of its display texts (exact, else ignoring case).
-bool ResolveValue(Instance& instance, const ParamEntry& param, const std::string& text, Float32* value,
-                  std::string* error)
-{
-  const AudioUnitParameterInfo& info = param.info;
-  double number = 0.0;
-  if (ParseDouble(text, &number))
-  {
-    if (number < info.minValue || number > info.maxValue)
-    {
-      char range[96];
-      std::snprintf(range, sizeof range, "%g to %g", static_cast<double>(info.minValue),
-                    static_cast<double>(info.maxValue));
-      *error = "value " + text + " out of range " + range + " for parameter \"" + param.name + "\"";
-      return false;
-    }
-    *value = static_cast<Float32>(number);
-    return true;
-  }
-  if (info.flags & kAUParamFlag_HasValueNames)
-  {
-    const double step = info.step > 0.0f ? info.step : 1.0;
-    const double span = static_cast<double>(info.maxValue) - info.minValue;
-    const long positions = span >= 0.0 && span / step < 100000.0 ? std::lround(span / step) : -1;
-    for (int pass = 0; pass < 2; ++pass)
-      for (long i = 0; i <= positions; ++i)
-      {
-        const Float32 candidate = static_cast<Float32>(info.minValue + i * step);
-        std::string name;
-        if (instance.GetParameterValueName(param.id, candidate, &name) != noErr) continue;
-        if (pass == 0 ? name == text : EqualsIgnoringCase(name, text))
-        {
-          *value = candidate;
-          return true;
-        }
-      }
-  }
-  *error = "\"" + text + "\" is neither a number nor a display text of parameter \"" + param.name + "\"";
-  return false;
 }
 
 int Failed(std::string* error, const char* what, OSStatus status)
@@ -215,18 +130,9 @@ int ApplyPresetAndParams(Instance& instance, const UnitOptions& options, std::st
     if (int code = SelectPreset(instance, options.preset, error)) return code;
   if (options.sets.empty()) return 0;
 
-  std::vector<UInt32> ids;
-  OSStatus status = instance.GetParameterList(&ids);
-  if (status != noErr) return Failed(error, "reading the parameter list", status);
   std::vector<ParamEntry> params;
-  for (UInt32 id : ids)
-  {
-    ParamEntry entry{id, {}, {}};
-    if ((status = instance.GetParameterInfo(id, &entry.info)) != noErr)
-      return Failed(error, "reading a parameter's info", status);
-    entry.name.assign(entry.info.name, strnlen(entry.info.name, sizeof entry.info.name));
-    params.push_back(entry);
-  }
+  OSStatus status = ReadParams(instance, &params);
+  if (status != noErr) return Failed(error, "reading the parameters", status);
   for (const std::string& set : options.sets)
   {
     const size_t equals = set.find('=');

@@ -207,7 +207,7 @@ TEST(Bundle, RefusesWhatIsNotAUsableBundle)
          d.Write("X.component/Contents/MacOS/Orvax", "not an ELF file at all");
          return path;
        },
-       "cannot load"},
+       "not a loadable library"},
       {"a missing entry symbol",
        [](const TempDir& d) {
          PlistFields f;

@@ -7,38 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/MidiBytes.h"
 #include "tests/TempDir.h"
 
 namespace
 {
 
-using Bytes = std::vector<uint8_t>;
 using orvhost::MidiFile;
-
-Bytes Be32(uint32_t v) { return {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)}; }
-
-Bytes Cat(std::initializer_list<Bytes> parts)
-{
-  Bytes all;
-  for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
-  return all;
-}
-
-Bytes Header(uint16_t format, uint16_t tracks, uint16_t division)
-{
-  return Cat({{'M', 'T', 'h', 'd'},
-              Be32(6),
-              {uint8_t(format >> 8), uint8_t(format), uint8_t(tracks >> 8), uint8_t(tracks), uint8_t(division >> 8),
-               uint8_t(division)}});
-}
-
-// A track chunk around the event bytes; the end-of-track event is added unless told not to.
-Bytes Track(const Bytes& events, bool endOfTrack = true)
-{
-  Bytes body = events;
-  if (endOfTrack) body.insert(body.end(), {0x00, 0xFF, 0x2F, 0x00});
-  return Cat({{'M', 'T', 'r', 'k'}, Be32(static_cast<uint32_t>(body.size())), body});
-}
 
 Bytes OneNote() { return Cat({Header(0, 1, 480), Track({0x00, 0x90, 60, 100, 0x83, 0x60, 0x80, 60, 64})}); }
 
@@ -52,8 +27,9 @@ struct Case
 {
   const char* what;
   Bytes file;
-  const char* error;             // null: the file is good
-  std::vector<Expected> events;  // for good files
+  const char* error;              // null: the file is good
+  std::vector<Expected> events;   // for good files
+  const char* warning = nullptr;  // for good files: what was ignored (null: nothing)
 };
 
 std::vector<Case> Cases()
@@ -90,6 +66,43 @@ std::vector<Case> Cases()
        Cat({{'M', 'T', 'h', 'd'}, Be32(8), {0, 0, 0, 1, 0, 96, 0xAA, 0xBB}, Track({0x00, 0x90, 60, 1})}),
        nullptr,
        {{0, 0x90, 60, 1}}},
+      {"an unknown chunk after the last track is skipped without a word",
+       Cat({Header(0, 1, 96), Track({0x00, 0x90, 60, 1}), {'X', 'Y', 'Z', 'W'}, Be32(2), {1, 2}}),
+       nullptr,
+       {{0, 0x90, 60, 1}}},
+
+      // What players ignore is ignored, with one warning.
+      {"two stray zero bytes after the last track",
+       Cat({Header(0, 1, 96), Track({0x00, 0x90, 60, 1}), {0, 0}}),
+       nullptr,
+       {{0, 0x90, 60, 1}},
+       "ignored 2 bytes after the last track"},
+      {"text after the last track",
+       Cat({Header(0, 1, 96), Track({0x00, 0x90, 60, 1}), {'s', 'a', 'v', 'e', 'd', ' ', 'b', 'y'}}),
+       nullptr,
+       {{0, 0x90, 60, 1}},
+       "ignored 8 bytes after the last track"},
+      {"a track chunk beyond the declared ones",
+       Cat({Header(1, 1, 96), Track({0x00, 0x90, 60, 1}), Track({0x00, 0x90, 62, 1})}),
+       nullptr,
+       {{0, 0x90, 60, 1}},
+       "after the last track"},
+      {"data after end of track",
+       Cat({Header(0, 1, 96), Track({0x00, 0xFF, 0x2F, 0x00, 0x00, 0x90, 60, 1}, false)}),
+       nullptr,
+       {},
+       "track 1: ignored 4 bytes after the end-of-track event"},
+      {"data after the end of the first track; the second is still read",
+       Cat({Header(1, 2, 96), Track({0x00, 0x90, 60, 1, 0x00, 0xFF, 0x2F, 0x00, 0xAA}, false),
+            Track({0x00, 0x90, 62, 1})}),
+       nullptr,
+       {{0, 0x90, 60, 1}, {0, 0x90, 62, 1}},
+       "track 1: ignored 1 byte after"},
+      {"both kinds at once: still one warning",
+       Cat({Header(0, 1, 96), Track({0x00, 0xFF, 0x2F, 0x00, 0x00}, false), {0}}),
+       nullptr,
+       {},
+       "track 1: ignored 1 byte after the end-of-track event (and more data ignored elsewhere)"},
 
       {"empty data", {}, "no MThd", {}},
       {"wrong header", Cat({{'M', 'T', 'h', 'x'}, Be32(6), {0, 0, 0, 1, 0, 96}}), "no MThd", {}},
@@ -110,12 +123,8 @@ std::vector<Case> Cases()
        Cat({Header(1, 3, 96), Track({}), Track({})}),
        "declares 3 tracks but holds 2",
        {}},
-      {"more tracks than declared", Cat({Header(1, 1, 96), Track({}), Track({})}), "more track chunks", {}},
+
       {"no end of track", Cat({Header(0, 1, 96), Track({0x00, 0x90, 60, 1}, false)}), "without an end-of-track", {}},
-      {"data after end of track",
-       Cat({Header(0, 1, 96), Track({0x00, 0xFF, 0x2F, 0x00, 0x00, 0x90, 60, 1}, false)}),
-       "data after the end-of-track",
-       {}},
       {"end of track with data",
        Cat({Header(0, 1, 96), Track({0x00, 0xFF, 0x2F, 0x01, 0x00}, false)}),
        "end-of-track event with data",
@@ -172,6 +181,11 @@ TEST(MidiFile, TableOfGoodAndBadFiles)
       continue;
     }
     ASSERT_TRUE(ok) << error;
+    if (c.warning)
+      EXPECT_NE(file.warning.find(c.warning), std::string::npos) << file.warning;
+    else
+      EXPECT_EQ(file.warning, "");
+    EXPECT_EQ(file.warning.find('\n'), std::string::npos) << "one line";
     ASSERT_EQ(file.events.size(), c.events.size());
     for (size_t i = 0; i < c.events.size(); ++i)
     {

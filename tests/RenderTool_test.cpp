@@ -4,7 +4,6 @@
 // Also what the built-in demo holds.
 #include <gtest/gtest.h>
 #include <sndfile.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cmath>
@@ -16,42 +15,15 @@
 #include "host/MidiFile.h"
 #include "host/WavFile.h"
 #include "tests/TempDir.h"
+#include "tests/ToolRun.h"
 #include "tools/Demo.h"
 
 namespace
 {
 
-struct ToolRun
-{
-  bool exited = false;  // false: killed by a signal
-  int code = -1;
-  std::string out, err;
-};
-
-std::string Quote(const std::string& arg)
-{
-  std::string quoted = "'";
-  for (char c : arg)
-    if (c == '\'')
-      quoted += "'\\''";
-    else
-      quoted += c;
-  return quoted + "'";
-}
-
-// Runs the tool with the arguments in the scratch directory (its working directory).
 ToolRun RunTool(const TempDir& dir, const std::vector<std::string>& args)
 {
-  std::string command = "cd " + Quote(dir.Path()) + " && " + Quote(ORVANTA_RENDER_PATH);
-  for (const std::string& arg : args) command += " " + Quote(arg);
-  command += " >" + Quote(dir / "stdout.txt") + " 2>" + Quote(dir / "stderr.txt") + " </dev/null";
-  const int status = std::system(command.c_str());
-  ToolRun run;
-  run.exited = status != -1 && WIFEXITED(status);
-  run.code = run.exited ? WEXITSTATUS(status) : -1;
-  run.out = ReadFileText(dir / "stdout.txt");
-  run.err = ReadFileText(dir / "stderr.txt");
-  return run;
+  return RunTool(ORVANTA_RENDER_PATH, dir, args);
 }
 
 uint64_t LastEventSample(const orvhost::MidiFile& song, double rate)
@@ -84,7 +56,9 @@ TEST(RenderTool, DemoRendersToAStereoWavOfTheDemosLengthPlusTail)
   ASSERT_TRUE(orvhost::ReadWav(dir / "demo.wav", &wav, &error)) << error;
   EXPECT_EQ(wav.channels, 2);
   EXPECT_EQ(wav.sampleRate, 48000);
-  EXPECT_EQ(wav.format & SF_FORMAT_TYPEMASK, SF_FORMAT_WAV);
+  // A plain RIFF WAVE file (RF64 downgraded at close), with the extensible format header.
+  EXPECT_EQ(wav.format & SF_FORMAT_TYPEMASK, SF_FORMAT_WAVEX);
+  EXPECT_EQ(ReadFileText(dir / "demo.wav").substr(0, 4), "RIFF");
   EXPECT_EQ(wav.format & SF_FORMAT_SUBMASK, SF_FORMAT_FLOAT);
   EXPECT_EQ(wav.frames, LastEventSample(orvtools::DemoSong(), 48000.0) + 2 * 48000);
 

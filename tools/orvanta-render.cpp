@@ -1,9 +1,12 @@
 // orvanta-render: plays a standard MIDI file (or the built-in demo) through the organ bundle,
 // as a host would, and writes the stereo result to a WAV file. One thread: it loads the bundle,
 // sets the unit up, renders block by block into the file and prints one summary line.
-// Exit status: 0 done, 1 the render or the output failed, 2 bad command line or input.
+// Exit status: 0 done, 1 the render or the output failed, 2 bad command line, input or bundle.
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -14,9 +17,14 @@
 #include "host/CommandLine.h"
 #include "host/Host.h"
 #include "host/MidiFile.h"
+#include "host/ParamLookup.h"
 #include "host/UnitOptions.h"
 #include "host/WavFile.h"
 #include "tools/Demo.h"
+#include "tools/OutputCheck.h"
+#include "tools/PlayedNotes.h"
+#include "tools/Progress.h"
+#include "tools/SignalCleanup.h"
 
 namespace
 {
@@ -43,7 +51,12 @@ constexpr const char* kUsage =
     "  --bits 16|24|32f   sample format of the WAV file (default 32f: 32-bit float)\n"
     "  -o OUT.wav         output file (default out/orvanta-demo.wav)\n"
     "  --bundle PATH      the component bundle to load (default: the one this build made)\n"
+    "  --list-presets     print the organ's factory presets (number and name) and stop\n"
+    "  --list-params      print the organ's parameters (index, name, range, default, display\n"
+    "                     texts) and stop\n"
     "  -h, --help         show this text\n"
+    "\n"
+    "The render may last an hour at most (plus the tail); files over 4 GiB are written as RF64.\n"
     "\n"
     "examples:\n"
     "  orvanta-render                                 the demo into out/orvanta-demo.wav\n"
@@ -59,6 +72,7 @@ struct Options
   bool outputGiven = false;
   std::string midiPath;
   bool help = false;
+  bool listPresets = false, listParams = false;
 };
 
 int Fail(int code, const std::string& message)
@@ -102,6 +116,10 @@ bool ApplyOption(const std::string& name, const std::string& value, Options* opt
     options->output = value;
     options->outputGiven = true;
   }
+  else if (name == "--list-presets")
+    options->listPresets = true;
+  else if (name == "--list-params")
+    options->listParams = true;
   else
     return Refuse(error, "unknown option " + name);
   return true;
@@ -114,6 +132,7 @@ bool ParseOptions(int argc, char** argv, Options* options, std::string* error)
   syntax.takesValue = [](const std::string& name) {
     return orvhost::IsUnitOption(name) || name == "--tail" || name == "--bits" || name == "-o";
   };
+  syntax.isFlag = [](const std::string& name) { return name == "--list-presets" || name == "--list-params"; };
   syntax.apply = [options](const std::string& name, const std::string& value, std::string* why) {
     return ApplyOption(name, value, options, why);
   };
@@ -125,42 +144,107 @@ std::string Status(const char* what, OSStatus status)
   return std::string(what) + " failed (status " + std::to_string(status) + ")";
 }
 
+// The value the organ holds for the named parameter; false when it has no such parameter.
+bool CurrentValue(orvhost::Instance& instance, const std::vector<orvhost::ParamEntry>& params, const char* name,
+                  Float32* value)
+{
+  for (const orvhost::ParamEntry& param : params)
+    if (param.name == name) return instance.GetParameter(param.id, value) == noErr;
+  return false;
+}
+
+void Warn(const std::string& message) { std::fprintf(stderr, "orvanta-render: warning: %s\n", message.c_str()); }
+
+void WarnIfNoNoteReachesOrgan(orvhost::Instance& instance, const Options& options,
+                              const std::vector<orvhost::ParamEntry>& params,
+                              const std::vector<orvhost::TimedMidi>& events)
+{
+  Float32 channel = 0.0f;
+  if (!CurrentValue(instance, params, "Channel", &channel)) return;
+  const int receive = static_cast<int>(channel);
+  if (orvtools::AnyNoteReachesOrgan(events, receive,
+                                    options.unit.preset >= 0 ? static_cast<int>(options.unit.preset) : 0))
+    return;
+  Warn("no note reached the organ: it plays notes 48 to 96 received on " +
+       (receive == 0 ? std::string("any channel")
+                     : "channel " + std::to_string(receive) + " (--set Channel=Any takes all)"));
+}
+
 std::string Decibels(double peak)
 {
   if (!(peak > 0.0)) return "-inf";
   char text[32];
-  std::snprintf(text, sizeof text, "%.1f", 20.0 * std::log10(peak));
+  std::snprintf(text, sizeof text, "%+.1f", 20.0 * std::log10(peak));
   return text;
 }
 
-int Render(orvhost::Instance& instance, const Options& options, const std::vector<orvhost::TimedMidi>& events,
-           uint64_t totalFrames)
+// What the render reached: the largest magnitude and the samples beyond full scale.
+struct Levels
+{
+  double peak = 0.0;
+  uint64_t overFullScale = 0;
+};
+
+void WarnAboutClipping(orvhost::Instance& instance, const Options& options,
+                       const std::vector<orvhost::ParamEntry>& params, const Levels& levels)
+{
+  if (levels.overFullScale == 0) return;
+  const double excessDb = std::ceil(200.0 * std::log10(levels.peak)) / 10.0;
+  std::string advice = "lower Volume by at least " + Decibels(std::pow(10.0, excessDb / 20.0)).substr(1) + " dB";
+  Float32 volume = 0.0f;
+  if (CurrentValue(instance, params, "Volume", &volume))
+  {
+    char setting[48];
+    std::snprintf(setting, sizeof setting, " (--set Volume=%.1f)", std::floor(10.0 * (volume - excessDb)) / 10.0);
+    advice += setting;
+  }
+  const std::string count = std::to_string(levels.overFullScale);
+  if (options.bits == orvhost::WavSampleFormat::kFloat32)
+    Warn("the peak is " + Decibels(levels.peak) + " dBFS: " + count +
+         " samples above full scale clip when played or converted to 16 or 24 bits; " + advice);
+  else
+    Warn(count + " samples clipped at full scale (peak " + Decibels(levels.peak) + " dBFS); " + advice);
+}
+
+int Render(orvhost::Instance& instance, const Options& options, const std::vector<orvhost::ParamEntry>& params,
+           const std::vector<orvhost::TimedMidi>& events, uint64_t totalFrames)
 {
   std::string error;
   std::unique_ptr<orvhost::WavWriter> writer =
       orvhost::WavWriter::Create(options.output, options.unit.rate, options.bits, &error);
   if (!writer) return Fail(1, error);
-  double peak = 0.0;
-  auto sink = [&writer, &peak](const float* left, const float* right, UInt32 nFrames) {
-    for (UInt32 i = 0; i < nFrames; ++i)
-    {
-      peak = std::fmax(peak, std::fabs(static_cast<double>(left[i])));
-      peak = std::fmax(peak, std::fabs(static_cast<double>(right[i])));
-    }
+  orvtools::RemoveOnSignal(writer->TemporaryPath());
+
+  const double seconds = static_cast<double>(totalFrames) / options.unit.rate;
+  orvtools::ProgressLine progress(seconds, isatty(STDERR_FILENO) == 1);
+  Levels levels;
+  uint64_t framesDone = 0;
+  double cpuSeconds = 0.0;
+  auto sink = [&](const float* left, const float* right, UInt32 nFrames) {
+    for (const float* channel : {left, right})
+      for (UInt32 i = 0; i < nFrames; ++i)
+      {
+        const double magnitude = std::fabs(static_cast<double>(channel[i]));
+        levels.peak = std::fmax(levels.peak, magnitude);
+        levels.overFullScale += magnitude > 1.0;
+      }
+    framesDone += nFrames;
+    progress.Update(static_cast<double>(framesDone) / options.unit.rate, cpuSeconds);
     return writer->Write(left, right, nFrames);
   };
-  double cpuSeconds = 0.0;
   const OSStatus status =
       orvhost::StreamEvents(instance, events, totalFrames, options.unit.block, sink, &cpuSeconds, true);
-  const bool closed = writer->Close(&error);
-  if (status != noErr || !closed)
+  progress.Finish();
+  // A failed write leaves its reason in the writer, which Close reports.
+  bool written = false;
+  if (status == noErr || status == orvhost::kHostErr_SinkFailed) written = writer->Close(&error) && status == noErr;
+  writer.reset();  // removes the temporary file unless it was renamed into place
+  orvtools::ForgetOnSignal();
+  if (!written)
   {
-    std::remove(options.output.c_str());
-    if (status == orvhost::kHostErr_SinkFailed || !closed)
-      return Fail(1, error.empty() ? "error writing " + options.output : error);
-    return Fail(1, Status("rendering", status));
+    if (status != noErr && status != orvhost::kHostErr_SinkFailed) return Fail(1, Status("rendering", status));
+    return Fail(1, error.empty() ? "error writing " + options.output : error);
   }
-  const double seconds = static_cast<double>(totalFrames) / options.unit.rate;
   char factor[32];
   if (cpuSeconds > 0.0)
     std::snprintf(factor, sizeof factor, "%.1f", seconds / cpuSeconds);
@@ -169,12 +253,16 @@ int Render(orvhost::Instance& instance, const Options& options, const std::vecto
   char* fullPath = realpath(options.output.c_str(), nullptr);
   const std::string shown = fullPath ? fullPath : options.output;
   std::free(fullPath);
-  std::printf("%s: %.3f s of audio, %.3f s CPU rendering, real-time factor %s, peak %s dBFS\n", shown.c_str(), seconds,
-              cpuSeconds, factor, Decibels(peak).c_str());
+  const bool pcm = options.bits != orvhost::WavSampleFormat::kFloat32;
+  std::printf("%s: %.3f s of audio, %.3f s CPU rendering, real-time factor %s, peak %s dBFS, %llu samples %s\n",
+              shown.c_str(), seconds, cpuSeconds, factor, Decibels(levels.peak).c_str(),
+              static_cast<unsigned long long>(levels.overFullScale), pcm ? "clipped" : "above full scale");
+  WarnAboutClipping(instance, options, params, levels);
   return 0;
 }
 
-int Run(const Options& options)
+// The events to play and the frames to render: the MIDI file's or the demo's, plus the tail.
+int LoadSong(const Options& options, std::vector<orvhost::TimedMidi>* events, uint64_t* totalFrames)
 {
   orvhost::MidiFile song;
   std::string error;
@@ -182,25 +270,58 @@ int Run(const Options& options)
     song = orvtools::DemoSong();
   else if (!orvhost::ReadMidiFile(options.midiPath, &song, &error))
     return Fail(2, "bad MIDI file: " + error);
-  const std::vector<orvhost::TimedMidi> events = orvhost::ToTimedMidi(song, options.unit.rate);
-  const uint64_t lastEvent = events.empty() ? 0 : events.back().sample;
+  if (!song.warning.empty()) Warn(options.midiPath + ": " + song.warning);
+  *events = orvhost::ToTimedMidi(song, options.unit.rate);
+  const uint64_t lastEvent = events->empty() ? 0 : events->back().sample;
   const uint64_t tailFrames = static_cast<uint64_t>(std::llround(options.tail * options.unit.rate));
   if (static_cast<double>(lastEvent) > kMaxRenderSeconds * options.unit.rate)
     return Fail(2, "the MIDI file lasts longer than an hour");
-  const uint64_t totalFrames = lastEvent + tailFrames;
+  *totalFrames = lastEvent + tailFrames;
+  return 0;
+}
+
+int List(orvhost::Instance& instance, const Options& options, const std::vector<orvhost::ParamEntry>& params)
+{
+  if (options.listPresets)
+  {
+    std::vector<std::string> presets;
+    const OSStatus status = instance.GetFactoryPresets(&presets);
+    if (status != noErr) return Fail(1, Status("reading the factory presets", status));
+    std::fputs(orvhost::ListPresets(presets).c_str(), stdout);
+  }
+  if (options.listParams) std::fputs(orvhost::ListParams(instance, params).c_str(), stdout);
+  return 0;
+}
+
+int Run(const Options& options)
+{
+  std::string error;
+  const bool listing = options.listPresets || options.listParams;
+  std::vector<orvhost::TimedMidi> events;
+  uint64_t totalFrames = 0;
+  if (!listing)
+    if (int code = LoadSong(options, &events, &totalFrames)) return code;
 
   std::unique_ptr<orvhost::Bundle> bundle = orvhost::Bundle::Open(options.unit.bundle, &error);
   if (!bundle) return Fail(2, error);
+  if (!listing && !orvtools::CheckOutputPath(options.output, options.midiPath, options.unit.bundle, &error))
+    return Fail(2, error);
   OSStatus status = noErr;
   std::unique_ptr<orvhost::Instance> instance = orvhost::Instance::Open(*bundle, &status);
   if (!instance) return Fail(1, Status("opening the component", status));
   if (!orvhost::CheckRegistration(*bundle, *instance, &error))
-    return Fail(1, "the bundle's registration disagrees with the component: " + error);
+    return Fail(2, "the bundle's registration disagrees with the component: " + error);
+  std::vector<orvhost::ParamEntry> params;
+  if ((status = orvhost::ReadParams(*instance, &params)) != noErr)
+    return Fail(1, Status("reading the parameters", status));
+  if (listing) return List(*instance, options, params);
+
   if (int code = orvhost::SetUpUnit(*instance, options.unit.rate, options.unit.block, &error)) return Fail(code, error);
   if (int code = orvhost::ApplyPresetAndParams(*instance, options.unit, &error)) return Fail(code, error);
+  WarnIfNoNoteReachesOrgan(*instance, options, params, events);
 
   if (!options.outputGiven) mkdir("out", 0777);
-  return Render(*instance, options, events, totalFrames);
+  return Render(*instance, options, params, events, totalFrames);
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // platform's own validator. It opens the bundle as a host would, runs the phases of Phases.h in
 // order through the component entry and the fast-dispatch procedures, prints each phase with its
 // verdict, and ends with PASS or FAIL. One thread.
-// Exit status: 0 every phase passed, 1 a phase failed, 2 bad command line.
+// Exit status: 0 every phase passed, 1 a phase failed, 2 bad command line or a bundle that does
+// not open.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -23,7 +24,7 @@ constexpr const char* kUsage =
     "state round trips. Prints each phase and ends with PASS or FAIL.\n"
     "\n"
     "options:\n"
-    "  --bundle PATH  the bundle to check (default: the one this build made)\n"
+    "  --bundle PATH  the bundle to check (default: the one this build made); also --bundle=PATH\n"
     "  --quick        three sample rates and three block sizes instead of nine and six\n"
     "  -h, --help     show this text\n";
 
@@ -33,8 +34,16 @@ bool ParseArgs(int argc, char** argv, orvvalidate::Options* options)
   for (int i = 1; i < argc; ++i)
   {
     const std::string arg = argv[i];
-    if (arg == "--bundle" && i + 1 < argc)
-      options->bundlePath = argv[++i];
+    if (arg == "--bundle" || arg.rfind("--bundle=", 0) == 0)
+    {
+      const bool joined = arg != "--bundle";
+      options->bundlePath = joined ? arg.substr(9) : i + 1 < argc ? argv[++i] : "";
+      if (options->bundlePath.empty())
+      {
+        std::fprintf(stderr, "orvanta-validate: --bundle needs a path\n");
+        return false;
+      }
+    }
     else if (arg == "--quick")
       options->quick = true;
     else if (arg == "-h" || arg == "--help")
@@ -95,5 +104,6 @@ int main(int argc, char** argv)
   }
   const bool ok = passed == count;
   std::printf("%s: %d of %d phases passed\n", ok ? "PASS" : "FAIL", passed, count);
+  if (!context.bundle) return 2;  // the first phase said why
   return ok ? 0 : 1;
 }
