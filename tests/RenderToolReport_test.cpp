@@ -3,6 +3,7 @@
 // parameters listed through the entry, every documented range end accepted, and the progress
 // line, drawn only on a terminal.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -231,24 +232,37 @@ TEST(RenderToolReport, ProgressLineOnATerminalOnly)
 {
   TempDir dir;
   dir.Write("song.mid", NotesOn(1));
-  int terminal = -1;
-  const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+  // The parent keeps the terminal's other end open until the child has ended, so that nothing
+  // the child wrote is lost when it closes its end; then it reads what is left.
+  int terminal = -1, child = -1;
+  ASSERT_EQ(openpty(&terminal, &child, nullptr, nullptr, nullptr), 0);
+  const pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0)
   {
     const std::string out = dir / "stdout.txt";
-    if (chdir(dir.Path().c_str()) != 0 || !freopen(out.c_str(), "w", stdout)) _exit(127);
+    if (chdir(dir.Path().c_str()) != 0 || !freopen(out.c_str(), "w", stdout) || dup2(child, STDERR_FILENO) < 0)
+      _exit(127);
     execl(ORVANTA_RENDER_PATH, ORVANTA_RENDER_PATH, "--rate", "192000", "--block", "1", "--tail", "10", "-o", "x.wav",
           "song.mid", static_cast<char*>(nullptr));
     _exit(127);
   }
   std::string seen;
   char buffer[512];
-  ssize_t n = 0;
-  while ((n = read(terminal, buffer, sizeof buffer)) > 0) seen.append(buffer, static_cast<size_t>(n));
-  close(terminal);
   int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  for (bool ended = false; !ended;)
+  {
+    ended = waitpid(pid, &status, WNOHANG) == pid;
+    pollfd readable{terminal, POLLIN, 0};
+    while (poll(&readable, 1, ended ? 0 : 50) > 0)
+    {
+      const ssize_t n = read(terminal, buffer, sizeof buffer);
+      if (n <= 0) break;
+      seen.append(buffer, static_cast<size_t>(n));
+    }
+  }
+  close(child);
+  close(terminal);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << seen;
   EXPECT_NE(seen.find("\r"), std::string::npos) << seen;
