@@ -191,6 +191,14 @@ void Orvax::BeginProcessKeys()
 void Orvax::ProcessDoubleReplacing(double** /*inputs*/, double** outputs, int nFrames)
 {
   WDL_MutexLock lock(&mMutex);
+  // Marks the block, so that the requests made inside it (program changes, controllers) know
+  // they run on the render thread; cleared on every way out.
+  struct BlockMark
+  {
+    bool& inBlock;
+    explicit BlockMark(bool& flag) : inBlock(flag) { inBlock = true; }
+    ~BlockMark() { inBlock = false; }
+  } mark(mInBlock);
   mBlockCounter = mBlockCounter + 1u;
   mAudioStarted = true;
   if (nFrames < 0) nFrames = 0;

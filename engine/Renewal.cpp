@@ -98,30 +98,29 @@ bool InstallRenewResult(Orvax* plug)
 }  // namespace
 
 // Requester thread (host, GUI or render), plug-in mutex and renewal lock held by the caller;
-// the lock is taken again here so that the operation stands on its own. Returns whether g is
-// now in the queue; false when the worker could not be started (the next request tries again)
-// or there are no tables to renew.
+// the lock is taken again here so that the operation stands on its own. Never starts a thread
+// or waits for the worker on the render thread. Returns whether g is now in the queue; false
+// when there is no worker (and, on a host thread, none could be started) or there are no
+// tables to renew.
 bool Orvax::RenewWaveTbl(int g)
 {
   RenewGuard lock(mRenewLock);
   if (g < 0 || g >= kNumGenerators || !mRenewTbl) return false;
 
-  if (!mRenewThread)
-  {
-    mRenewThread = CreateThread(nullptr, 0, RenewThreadProc, this, 0, nullptr);
-    if (!mRenewThread) return false;
-  }
+  // The render thread never starts a thread (the reset that built the tables started the
+  // worker); a host thread tries again when that start failed.
+  if (!mRenewThread && (mInBlock || !StartRenewThread())) return false;
 
   // A leakage table built from the old generator tables is aborted or thrown away; it comes
   // again at the end of the cycle.
-  if (mRenewJob == kRenewChatJob && mRenewState.load(std::memory_order_acquire) != kRenewIdle) IdleRenewThread();
+  if (mRenewJob == kRenewChatJob && mRenewState.load(std::memory_order_acquire) != kRenewIdle) OutdateRenewJob();
 
   if (mRenewQueued[g])
   {
     // Waiting generators read the tuning when their build starts; only the one being built
     // (or waiting to be installed) is for the old tuning. It stays at the head and is handed
     // out again.
-    if (mRenewJob == g && mRenewState.load(std::memory_order_acquire) != kRenewIdle) IdleRenewThread();
+    if (mRenewJob == g && mRenewState.load(std::memory_order_acquire) != kRenewIdle) OutdateRenewJob();
     return true;
   }
 
@@ -146,6 +145,14 @@ void Orvax::ProcessRenewal(int n)
   }
 
   int32_t state = mRenewState.load(std::memory_order_acquire);
+  if (state == kRenewDone && mRenewOutdated)
+  {
+    // Built for an old tuning: thrown away. Its job is still queued (a generator stays at the
+    // head; the leakage table comes after the generators) and is handed out again below.
+    mRenewOutdated = false;
+    mRenewState.store(kRenewIdle, std::memory_order_relaxed);
+    state = kRenewIdle;
+  }
   if (state == kRenewDone)
   {
     const bool cycleDone = InstallRenewResult(this);
@@ -195,6 +202,27 @@ DWORD WINAPI Orvax::RenewThreadProc(void* param)
   }
 }
 
+// Host thread (the full table build, or a request after a failed start), renewal lock held.
+// Starts the worker; false when it cannot be started.
+bool Orvax::StartRenewThread()
+{
+  RenewGuard lock(mRenewLock);
+  if (!mRenewThread) mRenewThread = CreateThread(nullptr, 0, RenewThreadProc, this, 0, nullptr);
+  return mRenewThread != nullptr;
+}
+
+// A requester, renewal lock held: the worker's current job was asked for an old tuning. A host
+// thread idles the worker (aborting the build or throwing the result away); the render thread
+// never waits, so it only marks the job outdated and the renewal step throws its result away.
+void Orvax::OutdateRenewJob()
+{
+  RenewGuard lock(mRenewLock);
+  if (mInBlock)
+    mRenewOutdated = true;
+  else
+    IdleRenewThread();
+}
+
 // The destructor and FreeNullTbls (renewal lock held by the caller in the latter). Stops and
 // joins the worker and leaves the renewal as at construction, so a later request starts a new
 // worker and the render loop has nothing pending.
@@ -232,4 +260,5 @@ void Orvax::IdleRenewThread()
     WaitForRenewAck(mRenewState);
   if (mRenewState.load(std::memory_order_acquire) == kRenewDone)
     mRenewState.store(kRenewIdle, std::memory_order_release);
+  mRenewOutdated = false;  // nothing is outstanding any more
 }

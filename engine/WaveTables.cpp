@@ -375,6 +375,9 @@ void Orvax::ResetSampleRate()
   mRenewQueueLen = 0;
   mRenewIdle.store(true, std::memory_order_relaxed);
   mRenewDelay = sizes.renewDelay;
+  // The worker starts here, on the host thread of the reset, so that no render ever has to
+  // start it. When it cannot, a later request from a host thread tries again.
+  if (!mRenewThread) StartRenewThread();
   renewLock.unlock();
 
   for (int s = 0; s < kNumSemitones; ++s)

@@ -79,8 +79,10 @@ public:
   bool RenewWaveTbl(int g);
   void ProcessRenewal(int n);
   static DWORD WINAPI RenewThreadProc(void* plug);
+  bool StartRenewThread();
   void KillRenewThread();
   void IdleRenewThread();
+  void OutdateRenewJob();
 
   // ---- parameters and presets (shell/Parameters.cpp, shell/Presets.cpp) ------------------------
   void DeclareParams();
@@ -176,6 +178,10 @@ public:
   std::atomic<int32_t> mRenewState{kRenewIdle};
   int8_t mRenewJob = 0;
   std::recursive_mutex mRenewLock;  // the renewal lock: tried, never waited for, by the render loop
+  // The result the worker is building or has built is for an old tuning: a request from the
+  // render thread, which never waits for the worker, marks it so, and the renewal step throws
+  // it away when it arrives (renewal lock).
+  bool mRenewOutdated = false;
   uint8_t mGenLoad[kNumGenerators] = {};
   int mBusLoad[kNumBuses] = {};  // wider than a byte: the IV bus carries up to 178 taps
   uint8_t mNoteCount[kNumKeys] = {};
@@ -209,6 +215,10 @@ public:
   double mVibInc = 0.0;
   int mVibPos = 0;
   Relaxed<uint32_t> mBlockCounter{0};  // wraps; read by the panel as a random seed
+
+  // True while a block renders. Set and cleared by the render thread with the plug-in mutex held,
+  // so a caller that holds the mutex and sees it true is the render thread itself.
+  bool mInBlock = false;
 
   // ---- render caches (engine/ToneCache.cpp), render thread only -------------------------------
   // The wave-table sample each sounding generator gives in the current sample, read once for

@@ -608,8 +608,8 @@ TEST_F(Tuning, BeforeAudioRebuildsTheSemitoneAtOnce)
   EXPECT_EQ(mPlug->mTune[2], r);
   EXPECT_EQ(mPlug->mTuneApplied[2], r);
   EXPECT_EQ(mPlug->mPhaseInc[2], r * mPlug->mSamplePeriod);
-  EXPECT_EQ(mPlug->mRenewThread, nullptr) << "no worker before audio";
-  EXPECT_EQ(mPlug->mRenewQueueLen, 0);
+  EXPECT_EQ(mPlug->mRenewQueueLen, 0) << "nothing for the worker before audio";
+  EXPECT_TRUE(mPlug->mRenewIdle.load());
   // A lower pitch gives the generator a longer period; the other semitones keep theirs.
   EXPECT_GT(mPlug->mWaveLen[2], lenBefore[2]);
   const std::vector<float> lowAfter(mPlug->mWaveTbl[2], mPlug->mWaveTbl[2] + mPlug->mWaveLen[2] + 1);
@@ -646,7 +646,7 @@ TEST_F(Tuning, SameValueChangesNothing)
   Tune(4, 0.0);
   EXPECT_EQ(mPlug->mRenewCountdown, -123);
   EXPECT_EQ(mPlug->mRenewQueueLen, 0);
-  EXPECT_EQ(mPlug->mRenewThread, nullptr);
+  EXPECT_TRUE(mPlug->mRenewIdle.load());
 }
 
 TEST_F(Tuning, WhileAudioRunsWithQCOnTheWorkerRenews)
@@ -685,7 +685,7 @@ TEST_F(Tuning, WhileAudioRunsWithQCOffOnlyThePitchMoves_ThenQCOnRenewsTheStaleSe
   EXPECT_EQ(mPlug->mTuneApplied[2], 1.0);
   EXPECT_EQ(mPlug->mTuneApplied[5], 1.0);
   EXPECT_EQ(mPlug->mRenewQueueLen, 0);
-  EXPECT_EQ(mPlug->mRenewThread, nullptr);
+  EXPECT_TRUE(mPlug->mRenewIdle.load());
 
   mPlug->mRenewCountdown = 0;
   SetParam(*mPlug, kQCParam, 1.0);

@@ -1,9 +1,13 @@
-// Table renewal when the worker thread cannot be started. This binary is linked with
-// -Wl,--wrap=CreateThread: every CreateThread call of the instrument lands in the wrapper
-// below, which counts it and fails it while refusal is switched on.
+// Table renewal when the worker thread cannot be started, or starts but stalls. This binary is
+// linked with -Wl,--wrap=CreateThread: every CreateThread call of the instrument lands in the
+// wrapper below, which counts it, fails it while refusal is switched on, and while stalling is
+// switched on starts a worker that never finishes a build and acknowledges an abort only when
+// the test allows it.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
 
 #include "tests/RenewalTestKit.h"
 
@@ -16,6 +20,22 @@ namespace
 {
 std::atomic<bool> gRefuseThreads{false};
 std::atomic<int> gThreadStarts{0};
+std::atomic<bool> gStallWorker{false};
+std::atomic<bool> gAllowAck{true};
+
+// A worker that takes jobs and never finishes one; it acknowledges an abort once allowed and
+// ends on quit.
+DWORD WINAPI StalledWorker(void* param)
+{
+  std::atomic<int32_t>& state = static_cast<Orvax*>(param)->mRenewState;
+  for (;;)
+  {
+    int32_t seen = state.load();
+    if (seen == kRenewQuit) return 0;
+    if (seen == kRenewAbort && gAllowAck.load()) state.compare_exchange_strong(seen, kRenewDone);
+    Sleep(1);
+  }
+}
 }  // namespace
 
 extern "C" HANDLE __wrap_CreateThread(void* securityAttributes, size_t stackSize, LPTHREAD_START_ROUTINE proc,
@@ -23,6 +43,7 @@ extern "C" HANDLE __wrap_CreateThread(void* securityAttributes, size_t stackSize
 {
   ++gThreadStarts;
   if (gRefuseThreads.load()) return nullptr;
+  if (gStallWorker.load()) proc = StalledWorker;
   return __real_CreateThread(securityAttributes, stackSize, proc, param, flags, threadId);
 }
 
@@ -34,14 +55,29 @@ class RenewalStartFailure : public ::testing::Test
 protected:
   void SetUp() override
   {
-    gRefuseThreads = false;
+    gRefuseThreads = true;
+    gStallWorker = false;
+    gAllowAck = true;
     gThreadStarts = 0;
     StartInstrument(o, kFastRate);
     r.Render(o, 64);
-    ASSERT_EQ(gThreadStarts.load(), 0) << "no thread before the first renewal";
-    gRefuseThreads = true;
+    ASSERT_EQ(gThreadStarts.load(), 1) << "the reset that builds the tables starts the worker";
+    ASSERT_EQ(o->mRenewThread, nullptr);
   }
-  void TearDown() override { gRefuseThreads = false; }
+  void TearDown() override
+  {
+    gRefuseThreads = false;
+    gAllowAck = true;
+  }
+
+  // Queues a program change (to preset 1, which holds every tuning at 0 cents) and renders the
+  // block that executes it, as the host's render thread does.
+  void RenderProgramChange()
+  {
+    IMidiMsg msg(0, 0xC0, 1, 0);
+    o->ProcessMidiMsg(&msg);
+    r.Render(o, 64);
+  }
 
   std::unique_ptr<IPlugAU> plug = NewPlug();
   Orvax* o = AsOrvax(plug);
@@ -53,16 +89,16 @@ TEST_F(RenewalStartFailure, RequestQueuesNothingAndTheNextOneRetries)
   {
     std::lock_guard<std::recursive_mutex> lock(o->mRenewLock);
     EXPECT_FALSE(o->RenewWaveTbl(3));
-    EXPECT_EQ(gThreadStarts.load(), 1);
+    EXPECT_EQ(gThreadStarts.load(), 2);
     ExpectRenewalAtRest(o, false);
 
     EXPECT_FALSE(o->RenewWaveTbl(3));
-    EXPECT_EQ(gThreadStarts.load(), 2) << "the next request must try again";
+    EXPECT_EQ(gThreadStarts.load(), 3) << "the next request must try again";
     ExpectRenewalAtRest(o, false);
 
     gRefuseThreads = false;
     EXPECT_TRUE(o->RenewWaveTbl(3));
-    EXPECT_EQ(gThreadStarts.load(), 3);
+    EXPECT_EQ(gThreadStarts.load(), 4);
   }
   EXPECT_NE(o->mRenewThread, nullptr);
   EXPECT_EQ(QueueOf(o), std::vector<int>{3});
@@ -73,7 +109,7 @@ TEST_F(RenewalStartFailure, TuningChangeKeepsTheOldTablesAndIsRenewedLater)
 {
   const double appliedBefore = o->mTuneApplied[2];
   Tune(o, 2, 30.0);
-  EXPECT_GE(gThreadStarts.load(), 1);
+  EXPECT_GE(gThreadStarts.load(), 2);
   ExpectRenewalAtRest(o, false);
   EXPECT_EQ(o->mTuneApplied[2], appliedBefore) << "the tables were not renewed for the new tuning";
   EXPECT_EQ(o->mPhaseInc[2], o->mTune[2] * o->mSamplePeriod) << "the pitch follows at once all the same";
@@ -100,6 +136,50 @@ TEST_F(RenewalStartFailure, NextTuningChangeStartsTheWorker)
   EXPECT_NE(o->mRenewThread, nullptr);
   EXPECT_EQ(RunCycle(o, r), Concat(GeneratorsOf(4), {kChat}));
   ExpectTablesOfFreshBuild(o, kFastRate);
+}
+
+// A retuning executed inside a block (here by a program change) runs on the render thread, which
+// never starts a thread: without a worker it queues nothing, and the semitone is renewed later.
+TEST_F(RenewalStartFailure, RenderThreadRequestStartsNoThread)
+{
+  gRefuseThreads = false;
+  Tune(o, 2, 30.0);  // a host thread: starts the worker...
+  ASSERT_EQ(gThreadStarts.load(), 2);
+  o->KillRenewThread();  // ...which is gone again, as after a failed start
+  ASSERT_EQ(o->mRenewThread, nullptr);
+
+  RenderProgramChange();
+  EXPECT_EQ(o->GetParam(kTuneCParam + 2)->Value(), 0.0);
+  EXPECT_EQ(gThreadStarts.load(), 2) << "the render thread started a thread";
+  EXPECT_EQ(o->mRenewThread, nullptr);
+  ExpectRenewalAtRest(o, false);
+}
+
+// The worker is building semitone 2's lowest generator and does not answer. A program change
+// inside a block retunes that semitone: the render thread must neither wait for the worker nor
+// start one; the outdated build is thrown away when it arrives. A watchdog, far beyond any
+// render, ends a render thread that waits (by letting the worker answer) and fails the test.
+TEST_F(RenewalStartFailure, RenderThreadRequestNeverWaitsForABusyWorker)
+{
+  gRefuseThreads = false;
+  gStallWorker = true;
+  gAllowAck = false;
+  Tune(o, 2, 30.0);
+  ASSERT_NE(o->mRenewThread, nullptr);
+  const int starts = gThreadStarts.load();
+  for (int b = 0; b < 1000 && o->mRenewState.load() != kRenewWork; ++b) r.Render(o, 64);
+  ASSERT_EQ(o->mRenewState.load(), kRenewWork);
+  ASSERT_EQ(o->mRenewJob, 2);
+
+  std::future<void> block = std::async(std::launch::async, [this] { RenderProgramChange(); });
+  const bool waited = block.wait_for(std::chrono::seconds(20)) != std::future_status::ready;
+  gAllowAck = true;
+  block.get();
+  EXPECT_FALSE(waited) << "the render thread waited for the worker";
+  EXPECT_EQ(gThreadStarts.load(), starts);
+  EXPECT_EQ(o->GetParam(kTuneCParam + 2)->Value(), 0.0);
+  EXPECT_EQ(QueueOf(o), GeneratorsOf(2)) << "the outdated generator stays at the head";
+  EXPECT_TRUE(o->mRenewOutdated);
 }
 
 }  // namespace

@@ -155,7 +155,7 @@ TEST_F(Renewal, GeneratorOutsideTheRangeIsRefused)
 {
   std::lock_guard<std::recursive_mutex> lock(o->mRenewLock);
   for (int g : {-1, int{kNumGenerators}, 127, -128}) EXPECT_FALSE(o->RenewWaveTbl(g)) << g;
-  ExpectRenewalAtRest(o, false);
+  ExpectRenewalAtRest(o, true);
 }
 
 TEST(RenewalBeforeTables, RequestIsRefusedWithoutStartingAWorker)
@@ -168,12 +168,12 @@ TEST(RenewalBeforeTables, RequestIsRefusedWithoutStartingAWorker)
   ExpectRenewalAtRest(o, false);
 }
 
-TEST_F(Renewal, QCOffRequestsNothingAndStartsNoWorker)
+TEST_F(Renewal, QCOffRequestsNothing)
 {
   SetParam(o, kQCParam, 0.0);
   Tune(o, 2, 30.0);
   r.Render(o, 64);
-  ExpectRenewalAtRest(o, false);
+  ExpectRenewalAtRest(o, true);
 
   // Switching "QC" on renews the semitone whose tables were built for another tuning.
   SetParam(o, kQCParam, 1.0);
@@ -240,6 +240,33 @@ INSTANTIATE_TEST_SUITE_P(Moments, RenewalSecondChange,
                          ::testing::Values(SecondChangeAt::kJustHandedOut, SecondChangeAt::kResultWaiting,
                                            SecondChangeAt::kAfterTwoInstalled),
                          SecondChangeName);
+
+// The second change executed inside a block (a program change to preset 1, every tuning at 0
+// cents), on the render thread, while semitone 2's lowest generator or the leakage table is
+// being built: the render thread does not wait for the worker; the outdated result is thrown
+// away when it arrives, and the cycle ends with the tables of a fresh build.
+class RenewalChangeInABlock : public Renewal, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P(RenewalChangeInABlock, OutdatedBuildIsThrownAwayAndTheTablesEndFresh)
+{
+  Tune(o, 2, 30.0);
+  RunUntilHandedOut(o, r, GetParam());
+  IMidiMsg programChange(0, 0xC0, 1, 0);
+  o->ProcessMidiMsg(&programChange);
+  r.Render(o, 64);
+  ASSERT_EQ(o->GetParam(kTuneCParam + 2)->Value(), 0.0);
+  EXPECT_TRUE(o->mRenewOutdated || o->mRenewState.load() == kRenewIdle);
+  EXPECT_EQ(RunCycle(o, r), Concat(GeneratorsOf(2), {kChat}));
+  EXPECT_FALSE(o->mRenewOutdated);
+  ExpectTablesOfFreshBuild(o, rate);
+}
+
+INSTANTIATE_TEST_SUITE_P(Jobs, RenewalChangeInABlock, ::testing::Values(2, int{kChat}),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return info.param == kChat ? std::string("Leakage") : std::string("LowestGenerator");
+                         });
 
 // A change during the leakage build: (semitone changed, wait until the leakage result waits).
 class RenewalChangeDuringLeakage : public Renewal, public ::testing::WithParamInterface<std::tuple<int, bool>>

@@ -318,7 +318,8 @@ TEST_F(AllocSweep, MaxFramesGrowth)
 }
 
 // A tuning change before audio has started (the semitone's tables rebuilt at once) and while
-// audio runs with "QC" on (queued for the worker, which the first request starts).
+// audio runs with "QC" on (queued for the worker, which the reset that built the tables
+// started: the change allocates nothing).
 TEST_F(AllocSweep, TuningChange)
 {
   for (bool audioStarted : {false, true})
@@ -350,7 +351,7 @@ TEST_F(AllocSweep, TuningChange)
         &measured);
     if (audioStarted)
     {
-      EXPECT_GT(measured, 0) << "starting the worker allocates nothing: the sweep covers nothing";
+      EXPECT_EQ(measured, 0) << "a tuning change while audio runs allocates";
     }
     ExpectAllRunsClean(results, measured);
   }
