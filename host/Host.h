@@ -3,9 +3,11 @@
 // its entry point and the procedures the component hands out. Tests and tools use it.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -109,7 +111,9 @@ public:
   OSStatus GetParameterFast(UInt32 paramID, Float32* value);
   OSStatus SetParameterFast(UInt32 paramID, Float32 value);
 
-  // Called with the parameter id for every change notification the component sends.
+  // Called with the parameter id for every change notification the component sends, on the
+  // thread the component delivers from (its own delivery thread: a change made inside a render
+  // is told after the render call has returned). Setting it waits for a call in progress.
   void SetParameterListener(std::function<void(UInt32 paramID)> listener);
 
   // The Cocoa view factory: allocates the class the component names and asks it for a view.
@@ -125,12 +129,36 @@ private:
 
   ComponentEntryProc mEntry = nullptr;
   ComponentInstanceRecord mRecord{};
+  std::mutex mListenerLock;  // the listener is set on one thread and called on another
   std::function<void(UInt32)> mListener;
   double mSampleTime = 0.0;
   // The fast-dispatch procedures, asked for once at open (null when the component has none).
   AURenderProc mFastRender = nullptr;
   AUGetParameterProc mFastGetParameter = nullptr;
   AUSetParameterProc mFastSetParameter = nullptr;
+};
+
+// Records the parameter ids an instance's listener is told, for a caller on another thread.
+// It becomes the instance's listener and detaches itself when destroyed, so it must not
+// outlive the instance: declare it after it.
+class ParameterLog
+{
+public:
+  explicit ParameterLog(Instance& instance);
+  ~ParameterLog();
+  ParameterLog(const ParameterLog&) = delete;
+  ParameterLog& operator=(const ParameterLog&) = delete;
+  std::vector<UInt32> Seen() const;
+  void Clear();
+  // Waits until `id` has been told since the last Clear, at most `seconds` (a hang guard, not a
+  // deadline a healthy component comes near); true when it has been.
+  bool WaitFor(UInt32 id, double seconds = 20.0) const;
+
+private:
+  Instance& mInstance;
+  mutable std::mutex mLock;
+  mutable std::condition_variable mTold;
+  std::vector<UInt32> mSeen;
 };
 
 // Checks that the bundle's registration agrees with what the opened component reports about

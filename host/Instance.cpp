@@ -1,7 +1,10 @@
 // One component instance, driven as a host drives it: every call is a parameter block handed to
 // the component's entry (arguments in the order the selector lists them), or a call of one of
 // the fast-dispatch procedures the component handed out at open. Calls may come from any
-// thread; the parameter listener runs on whichever thread the component notifies from.
+// thread; the parameter listener runs on whichever thread the component notifies from (its
+// delivery thread).
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 
 #include "au/AUCocoaUIBase.h"
@@ -277,13 +280,48 @@ OSStatus Instance::SetParameterFast(UInt32 paramID, Float32 value)
   return mFastSetParameter(mRecord.storage, paramID, kAUScope_Global, 0, value, 0);
 }
 
-void Instance::SetParameterListener(std::function<void(UInt32 paramID)> listener) { mListener = std::move(listener); }
+void Instance::SetParameterListener(std::function<void(UInt32 paramID)> listener)
+{
+  std::lock_guard<std::mutex> lock(mListenerLock);
+  mListener = std::move(listener);
+}
 
 void Instance::OnEvent(void* refCon, const AudioUnitEvent* event)
 {
   Instance* instance = static_cast<Instance*>(refCon);
   if (!instance || !event || event->eventType != kAUEvent_ParameterValueChange) return;
+  std::lock_guard<std::mutex> lock(instance->mListenerLock);
   if (instance->mListener) instance->mListener(event->paramID);
+}
+
+ParameterLog::ParameterLog(Instance& instance) : mInstance(instance)
+{
+  mInstance.SetParameterListener([this](UInt32 id) {
+    std::lock_guard<std::mutex> lock(mLock);
+    mSeen.push_back(id);
+    mTold.notify_all();
+  });
+}
+
+ParameterLog::~ParameterLog() { mInstance.SetParameterListener(nullptr); }
+
+std::vector<UInt32> ParameterLog::Seen() const
+{
+  std::lock_guard<std::mutex> lock(mLock);
+  return mSeen;
+}
+
+void ParameterLog::Clear()
+{
+  std::lock_guard<std::mutex> lock(mLock);
+  mSeen.clear();
+}
+
+bool ParameterLog::WaitFor(UInt32 id, double seconds) const
+{
+  std::unique_lock<std::mutex> lock(mLock);
+  return mTold.wait_for(lock, std::chrono::duration<double>(seconds),
+                        [&] { return std::find(mSeen.begin(), mSeen.end(), id) != mSeen.end(); });
 }
 
 void* Instance::OpenCocoaView(std::string* description, unsigned* interfaceVersion)

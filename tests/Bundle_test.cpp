@@ -369,13 +369,13 @@ TEST_F(HostInstance, ControllerChangesReachTheParameterListener)
 {
   std::unique_ptr<Instance> instance = OpenReady(48000.0, 256);
   ASSERT_TRUE(instance);
-  std::vector<UInt32> notified;
-  instance->SetParameterListener([&notified](UInt32 id) { notified.push_back(id); });
-  // Controller 12 moves the 16' drawbar (parameter 0) when the render executes it.
+  orvhost::ParameterLog notified(*instance);
+  // Controller 12 moves the 16' drawbar (parameter 0) when the render executes it; the listener
+  // hears of it on the component's delivery thread.
   const std::vector<orvhost::TimedMidi> events = {{10, 0xB0, 12, 0}};
   orvhost::RenderResult result;
   ASSERT_EQ(orvhost::RenderEvents(*instance, events, 512, 256, &result), noErr);
-  EXPECT_NE(std::find(notified.begin(), notified.end(), 0u), notified.end());
+  EXPECT_TRUE(notified.WaitFor(0u));
   Float32 value = -1.0f;
   ASSERT_EQ(instance->GetParameter(0, &value), noErr);
   EXPECT_EQ(value, 0.0f);

@@ -4,6 +4,8 @@
 // and the host library, counting what the host's parameter listener sees.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "host/Host.h"
@@ -110,17 +112,31 @@ protected:
     OSStatus status = noErr;
     mInstance = orvhost::Instance::Open(*mBundle, &status);
     ASSERT_TRUE(mInstance) << status;
-    mInstance->SetParameterListener([this](UInt32 id) { mSeen.push_back(id); });
+    mSeen = std::make_unique<orvhost::ParameterLog>(*mInstance);
     ASSERT_EQ(mInstance->SetMaxFrames(kBlock), noErr);
     ASSERT_EQ(mInstance->Initialize(), noErr);
     ASSERT_EQ(mInstance->Reset(), noErr);
-    mSeen.clear();
+    mSeen->Clear();
   }
 
   void TearDown() override
   {
+    mSeen.reset();
     mInstance.reset();
     mBundle.reset();
+  }
+
+  // A change the host hears of after everything before it: the listener is told in order, so
+  // once the marker (the vibrato depth, which no other controller here moves) has arrived,
+  // everything sent before it has too. Returns what came before the marker.
+  std::vector<UInt32> SeenBeforeMarker()
+  {
+    EXPECT_EQ(mInstance->MidiEvent(0xB0, 74, 1, 0), noErr);
+    Render();
+    EXPECT_TRUE(mSeen->WaitFor(kDepthParam));
+    std::vector<UInt32> seen = mSeen->Seen();
+    seen.erase(std::find(seen.begin(), seen.end(), static_cast<UInt32>(kDepthParam)), seen.end());
+    return seen;
   }
 
   void Render()
@@ -138,7 +154,7 @@ protected:
 
   std::unique_ptr<orvhost::Bundle> mBundle;
   std::unique_ptr<orvhost::Instance> mInstance;
-  std::vector<UInt32> mSeen;
+  std::unique_ptr<orvhost::ParameterLog> mSeen;
 };
 
 TEST_F(HostedControllers, ListenerSeesEveryChangeAControllerMakes)
@@ -153,11 +169,15 @@ TEST_F(HostedControllers, ListenerSeesEveryChangeAControllerMakes)
   ASSERT_EQ(mInstance->MidiEvent(0xB0, 39, 0, 7), noErr);
   ASSERT_EQ(mInstance->MidiEvent(0xB0, 11, 0, 8), noErr);
   ASSERT_EQ(mInstance->MidiEvent(0xB0, 64, 127, 9), noErr);  // not in the map
-  EXPECT_TRUE(mSeen.empty());                                // nothing happens before the block that executes them
+  EXPECT_TRUE(mSeen->Seen().empty());                        // nothing happens before the block that executes them
   Render();
-  const std::vector<UInt32> expected = {kDrawbar16Param, kDrawbar8Param, kVibratoParam, kSpeedParam,
-                                        kSpeedParam,     kVolumeParam,   kVolumeParam,  kSwellParam};
-  EXPECT_EQ(mSeen, expected);
+  // Each changed parameter is told, in the order of the changes; a second change of the same
+  // parameter while the first is still waiting to be told is folded into it.
+  std::vector<UInt32> seen = SeenBeforeMarker();
+  seen.erase(std::unique(seen.begin(), seen.end()), seen.end());
+  const std::vector<UInt32> expected = {kDrawbar16Param, kDrawbar8Param, kVibratoParam,
+                                        kSpeedParam,     kVolumeParam,   kSwellParam};
+  EXPECT_EQ(seen, expected);
   EXPECT_EQ(Param(kDrawbar16Param), 0.0f);
   EXPECT_EQ(Param(kDrawbar8Param), 4.0f);
   EXPECT_EQ(Param(kVibratoParam), 1.0f);
@@ -171,7 +191,7 @@ TEST_F(HostedControllers, AllNotesOffTellsTheHostNothing)
   ASSERT_EQ(mInstance->MidiEvent(0x90, 60, 100, 0), noErr);
   ASSERT_EQ(mInstance->MidiEvent(0xB0, 123, 0, 10), noErr);
   Render();
-  EXPECT_TRUE(mSeen.empty());
+  EXPECT_TRUE(SeenBeforeMarker().empty());
 }
 
 }  // namespace

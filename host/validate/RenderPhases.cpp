@@ -3,6 +3,7 @@
 // with sample offsets, and the fast-dispatch procedures against the entry.
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "host/validate/Phases.h"
 
@@ -183,8 +184,7 @@ void MidiPhase(Context& context, Phase& phase)
 
   // A controller moves its parameter and tells the host; the chord gets quieter.
   const long volume = FindParameter(*instance, "Volume");
-  std::vector<UInt32> notified;
-  instance->SetParameterListener([&notified](UInt32 id) { notified.push_back(id); });
+  auto notified = std::make_unique<orvhost::ParameterLog>(*instance);
   RenderResult result;
   RenderChecked(*instance, phase, ChordOn(0), 8192, kBlock, "the chord", &result);
   const float loud = Measure(result, 4096).peak;
@@ -194,8 +194,7 @@ void MidiPhase(Context& context, Phase& phase)
               "controller 7 at 0 does not lower the level (" + Db(loud) + " -> " + Db(quiet) + ")");
   if (phase.Check(volume >= 0, "no parameter named Volume"))
   {
-    phase.Check(std::find(notified.begin(), notified.end(), static_cast<UInt32>(volume)) != notified.end(),
-                "controller 7 sent no change notification for Volume");
+    phase.Check(notified->WaitFor(static_cast<UInt32>(volume)), "controller 7 sent no change notification for Volume");
     AudioUnitParameterInfo info{};
     float value = NAN;
     if (instance->GetParameterInfo(static_cast<UInt32>(volume), &info) == noErr &&
@@ -226,6 +225,7 @@ void MidiPhase(Context& context, Phase& phase)
     phase.Check(number == 5, "program change 5 leaves the present preset at " + std::to_string(number));
 
   // Malformed events are refused or ignored, never played.
+  notified.reset();
   instance = OpenReady(context, phase);
   if (!instance) return;
   phase.Refused(instance->MidiEvent(0x40, 60, 100, 0), "a MIDI event without a status byte");

@@ -258,7 +258,9 @@ enum : UInt32
 // ---- parameter-change notification ------------------------------------------------------------
 enum : UInt32
 {
-  kAUEvent_ParameterValueChange = 0
+  kAUEvent_ParameterValueChange = 0,  // the value changed; the listener reads it back
+  kAUEvent_BeginParameterChangeGesture = 1,
+  kAUEvent_EndParameterChangeGesture = 2
 };
 struct AudioUnitEvent
 {
@@ -268,7 +270,9 @@ struct AudioUnitEvent
   UInt32 scope;
   UInt32 element;
 };
-// Delivers the event to the listener of the instance it names.
+// Delivers the event to the listener of the instance it names, synchronously, on the calling
+// thread. A component calls it only from a thread that holds none of its own locks (the
+// framework's delivery thread, iplug/IPlugNotifier.h), since the listener may take host locks.
 OSStatus AUEventListenerNotify(void* listener, void* object, const AudioUnitEvent* event);
 
 // ---- the Cocoa view factory ------------------------------------------------------------------

@@ -164,6 +164,11 @@ ComponentResult IPlugAUDispatch::Open(ComponentInstance instance)
     plug->HostSpecificInit();
     plug->PruneUninitializedPresets();
     plug->mCI = instance;
+    if (!plug->mNotifier.Start(instance))
+    {
+      delete plug;
+      return kAUErr_Internal;
+    }
   }
   catch (...)
   {
@@ -179,6 +184,8 @@ ComponentResult IPlugAUDispatch::Close(ComponentInstance instance, void* storage
 {
   IPlugAU* plug = static_cast<IPlugAU*>(storage ? storage : GetComponentInstanceStorage(instance));
   if (!plug) return kAUErr_NoInstance;
+  // No event reaches the host's listener once the instrument starts to go away.
+  plug->mNotifier.Stop();
   if (instance && GetComponentInstanceStorage(instance) == plug) SetComponentInstanceStorage(instance, nullptr);
   delete plug;
   return noErr;
@@ -762,7 +769,8 @@ IPlugAU::IPlugAU(IPlugInstanceInfo instanceInfo, int nParams, const char* channe
                  const char* effectName, const char* productName, const char* mfrName, int vendorVersion, int uniqueID,
                  int mfrID, int latency, bool plugDoesMidi, bool plugDoesChunks, bool plugIsInst)
     : IPlugBase(instanceInfo, nParams, channelIOStr, nPresets, effectName, productName, mfrName, vendorVersion,
-                uniqueID, mfrID, latency, plugDoesMidi, plugDoesChunks, plugIsInst)
+                uniqueID, mfrID, latency, plugDoesMidi, plugDoesChunks, plugIsInst),
+      mNotifier(nParams)
 {
 }
 
@@ -802,11 +810,22 @@ ComponentResult IPlugAU::IPlugAUCarbonViewEntry(ComponentParameters* params, voi
   }
 }
 
+void IPlugAU::BeginInformHostOfParamChange(int paramIdx)
+{
+  WDL_MutexLock lock(&mMutex);
+  mNotifier.Post(kAUEvent_BeginParameterChangeGesture, paramIdx);
+}
+
 void IPlugAU::InformHostOfParamChange(int paramIdx, double /*normalizedValue*/)
 {
-  if (!mCI) return;
-  AudioUnitEvent event{kAUEvent_ParameterValueChange, mCI, static_cast<UInt32>(paramIdx), kAUScope_Global, 0};
-  AUEventListenerNotify(nullptr, nullptr, &event);
+  WDL_MutexLock lock(&mMutex);
+  mNotifier.Post(kAUEvent_ParameterValueChange, paramIdx);
+}
+
+void IPlugAU::EndInformHostOfParamChange(int paramIdx)
+{
+  WDL_MutexLock lock(&mMutex);
+  mNotifier.Post(kAUEvent_EndParameterChangeGesture, paramIdx);
 }
 
 void IPlugAU::SetBlockSize(int blockSize) { IPlugBase::SetBlockSize(blockSize); }

@@ -30,6 +30,7 @@
 
 #include "au/AUComponent.h"
 #include "iplug/IPlugBase.h"
+#include "iplug/IPlugNotifier.h"
 
 class IPlugAU : public IPlugBase
 {
@@ -46,11 +47,15 @@ public:
   static ComponentResult IPlugAUEntry(ComponentParameters* params, void* plug);
   static ComponentResult IPlugAUCarbonViewEntry(ComponentParameters* params, void* view);
 
-  void BeginInformHostOfParamChange(int /*paramIdx*/) override {}
-  // Tells the host's parameter listeners that the parameter changed; the value is not used.
-  // Takes no lock.
+  // The host's parameter listeners hear of a change gesture's begin and end and of every value
+  // change (the value is not passed: the host reads it back). Any thread, the render thread
+  // among them: the event is queued without allocating and delivered on the notifier's own
+  // thread, never under the plug-in mutex (iplug/IPlugNotifier.h). Each takes the plug-in
+  // mutex (re-entrant) for the queueing; a change whose predecessor still waits is folded
+  // into it.
+  void BeginInformHostOfParamChange(int paramIdx) override;
   void InformHostOfParamChange(int paramIdx, double normalizedValue) override;
-  void EndInformHostOfParamChange(int /*paramIdx*/) override {}
+  void EndInformHostOfParamChange(int paramIdx) override;
   bool SendMidiMsg(IMidiMsg* /*msg*/) override { return false; }
   void SetBlockSize(int blockSize) override;
 
@@ -76,6 +81,8 @@ private:
   std::atomic<bool> mActive{false};
   std::atomic<bool> mBypassed{false};
   UInt32 mStreamChannels = 0;  // the host's output stream format; 0 until it sets one
+  // Started at open, stopped at close, before the plug-in is destroyed.
+  IPlugNotifier mNotifier;
 };
 
 // The plug-in factory, defined by the instrument: called at open, returns the new object.
