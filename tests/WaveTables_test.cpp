@@ -565,6 +565,7 @@ TEST(WaveTblBuild, AbortRequestStopsTheBuild)
 {
   Instrument inst(kRate);
   Orvax* o = inst.o;
+  o->KillRenewThread();  // the reset started the worker, which would acknowledge the request
   o->mRenewState.store(kRenewAbort);
   for (int g : {0, 67, 72})
   {
