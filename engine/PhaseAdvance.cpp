@@ -1,9 +1,11 @@
 // The phase advance: the twelve semitone phases (with or without vibrato), the vibrato table
 // position and phase, and the leakage read position. IncPhase runs once per rendered sample,
-// IncPhaseN once per idle block; both on the render thread inside a block (plug-in mutex held),
+// IncPhaseN once per idle block, BeginHeldRun once per run of held samples (with their bus
+// presets); all on the render thread inside a block (plug-in mutex held),
 // only while the tables are valid. They allocate nothing and take no lock.
 #include <cmath>
 
+#include "engine/HeldRun.h"
 #include "engine/Random.h"
 #include "shell/Orvax.h"
 
@@ -39,20 +41,60 @@ double StepVibrato(Orvax& plug)
 // The leakage recording restarts at a random place, so it never repeats with its length.
 void RestartChat(Orvax& plug) { plug.mChatPos = plug.mChatLen > 0 ? OrvaxRand() % plug.mChatLen : 0; }
 
+// One sample's advance of everything but the semitone phases: the vibrato table position and
+// phase, and the leakage position. Returns the sample's vibrato ratio for the phases.
+inline double StepPositions(Orvax& plug)
+{
+  const double ratio = StepVibrato(plug);  // the position moves on with the vibrato off too
+  plug.mVibPhase = plug.mVibPhase + plug.mVibInc;
+  if (plug.mVibPhase >= kTwoPi) plug.mVibPhase = plug.mVibPhase - kTwoPi;
+  if (++plug.mChatPos >= plug.mChatLen) RestartChat(plug);
+  return ratio;
+}
+
 }  // namespace
 
 void Orvax::IncPhase()
 {
-  const double ratio = StepVibrato(*this);  // the position moves on with the vibrato off too
+  const double ratio = StepPositions(*this);
   if (mVibrato)
     for (int s = 0; s < kNumSemitones; ++s) mPhase[s] = mPhase[s] + ratio * mPhaseInc[s];
   else
     for (int s = 0; s < kNumSemitones; ++s) mPhase[s] = mPhase[s] + mPhaseInc[s];
+}
 
-  mVibPhase = mVibPhase + mVibInc;
-  if (mVibPhase >= kTwoPi) mVibPhase = mVibPhase - kTwoPi;
-
-  if (++mChatPos >= mChatLen) RestartChat(*this);
+void BeginHeldRun(Orvax& plug, ToneRun* run, int n)
+{
+  // Sample by sample the leakage preset and the positions; then semitone by semitone its
+  // phases, each the previous one plus the same increment as in IncPhase (the semitones and the
+  // positions touch nothing of one another). The lanes behind the run take further steps at the
+  // run's last ratio: never used, and kept in the range the reads are prepared for.
+  double load[kNumBuses];
+  for (int b = 0; b < kNumBuses; ++b) load[b] = plug.mBusLoad[b];  // the same double the preset takes
+  double ratio[kRunLanes];
+  for (int i = 0; i < n; ++i)
+  {
+    const double chat = plug.mChatTbl[plug.mChatPos];
+    for (int b = 0; b < kNumBuses; ++b) run->mBus[b][i] = chat * load[b];
+    ratio[i] = StepPositions(plug);
+  }
+  for (int i = n; i < kRunLanes; ++i) ratio[i] = ratio[n - 1];
+  for (int s = 0; s < kNumSemitones; ++s)
+  {
+    double* phase = run->mPhase[s];
+    const double inc = plug.mPhaseInc[s];
+    phase[0] = plug.mPhase[s];
+    if (plug.mVibrato)
+    {
+      for (int i = 1; i < kRunLanes; ++i) phase[i] = phase[i - 1] + ratio[i - 1] * inc;
+      plug.mPhase[s] = phase[n - 1] + ratio[n - 1] * inc;
+    }
+    else
+    {
+      for (int i = 1; i < kRunLanes; ++i) phase[i] = phase[i - 1] + inc;
+      plug.mPhase[s] = phase[n - 1] + inc;
+    }
+  }
 }
 
 void Orvax::IncPhaseN(int n)

@@ -6,6 +6,7 @@
 // while every key is held it renders runs of samples (engine/ToneRun.h).
 #include <cstring>
 
+#include "engine/HeldRun.h"
 #include "engine/Random.h"
 #include "engine/ToneCache.h"
 #include "iplug/IGraphics.h"
@@ -102,9 +103,11 @@ struct SoundingKeys
   bool runReady = false;  // allHeld, keys sound and `run` holds what a run needs
   ToneRun run;
 
+  // The phases are to stay in the fast range for the frames left and the lanes a run may
+  // compute behind them.
   void Renew(Orvax& plug, int framesLeft)
   {
-    PrepareTones(plug, ActiveGenerators(plug), framesLeft, &tones);
+    PrepareTones(plug, ActiveGenerators(plug), framesLeft + kRunLanes, &tones);
     RefreshTapGains(plug);
     ListHeld(plug);
   }
@@ -139,35 +142,20 @@ void RenderSample(Orvax& plug, SoundingKeys& sounding, int s, int nFrames, doubl
 // preset and the phases, then the phase advance; then the kernel's reads and sums for all of
 // them, lane by lane; then the output stage sample by sample. The output stage touches none of
 // what the presets and phase advances do (it reads the buses, gains and filters; they the
-// phases, positions and the leakage). A message due at a later sample is taken after the phase
-// advance before it, as the sample loop takes it, and runs after the run's output stages.
-// Returns the samples rendered; *messageRan tells whether a message ran.
+// phases, positions and the leakage), and taking a message touches neither. A message due at a
+// later sample ends the run before that sample and runs after the run's output stages, as the
+// sample loop runs it. Returns the samples rendered; *messageRan tells whether a message ran.
 int RenderHeldRun(Orvax& plug, ToneRun& run, int s, int most, double* out0, double* out1, bool* messageRan)
 {
   IMidiMsg msg;
+  int n = 1;
   bool due = false;
-  int n = 0;
-  while (n < most && !due)
-  {
-    const double chat = plug.mChatTbl[plug.mChatPos];
-    for (int b = 0; b < kNumBuses; ++b) run.mBus[b][n] = chat * plug.mBusLoad[b];
-    for (int t = 0; t < kNumSemitones; ++t) run.mPhase[t][n] = plug.mPhase[t];
-    plug.IncPhase();
-    ++n;
-    due = n < most && plug.mMidiQueue.TakeDue(s + n, &msg);
-  }
-  // The lanes behind the run read at its last phases: in range, and never used.
-  for (int t = 0; t < kNumSemitones; ++t)
-    for (int i = n; i < kRunLanes; ++i) run.mPhase[t][i] = run.mPhase[t][n - 1];
+  while (n < most && !(due = plug.mMidiQueue.TakeDue(s + n, &msg))) ++n;
 
+  BeginHeldRun(plug, &run, n);
   CurrentToneKernel().mRender(&run);
+  EndHeldRun(plug, run, n, &out0[s], &out1[s]);
 
-  for (int i = 0; i < n; ++i)
-  {
-    for (int b = 0; b < kNumBuses; ++b) plug.mBus[b] = run.mBus[b][i];
-    plug.EndProcessKeys(&out0[s + i]);
-    out1[s + i] = out0[s + i];
-  }
   if (due) plug.ProcessMidiReplacing(&msg);
   *messageRan = due;
   return n;

@@ -176,7 +176,6 @@ bool ListRunTaps(const Orvax& plug, const ToneList& list, ToneRun* run)
   uint8_t entryOf[kNumGenerators + 1];
   std::memset(entryOf, kNoEntry, sizeof entryOf);
   run->mCount = list.mCount;
-  run->mPrefetch = list.mPrefetch;
   for (int n = 0; n < list.mCount; ++n)
   {
     const int g = list.mGen[n];
@@ -186,9 +185,6 @@ bool ListRunTaps(const Orvax& plug, const ToneList& list, ToneRun* run)
     run->mLen[n] = list.mLen[n];
     run->mGain[n] = plug.mTapGain[g];
     run->mTable[n] = list.mTable[n];
-    run->mPeriod[n] = list.mPeriod[n];
-    const long long stride = static_cast<long long>(list.mStride[n]) * kRunLanes;
-    run->mStride[n] = static_cast<int>(stride % (list.mPeriod[n] > 0 ? list.mPeriod[n] : 1));
   }
   for (int c = 0; c < kNumBuses; ++c)
   {

@@ -19,7 +19,7 @@ struct alignas(64) ToneRun
   // The most held taps a bus can take: every key's contact with its most taps.
   static constexpr int kMaxTaps = kNumKeys * kMaxContactTaps;
 
-  // Per phase of the run: lane i's semitone phases, and its buses, preset in, summed out.
+  // Per run: lane i's semitone phases, and its buses, preset in, summed out.
   double mPhase[kNumSemitones][kRunLanes];
   double mBus[kNumBuses][kRunLanes];
   // Per list entry and lane: the tap value, table sample times gain.
@@ -32,26 +32,11 @@ struct alignas(64) ToneRun
   double mLen[kNumGenerators];
   double mGain[kNumGenerators];
   const float* mTable[kNumGenerators];
-  // About how many table samples the read position moves in a run, and the period, for
-  // fetching the lines of the next run; whether the tables are too large to stay in the
-  // core's cache (a prefetch changes no value).
-  int mStride[kNumGenerators];
-  int mPeriod[kNumGenerators];
-  bool mPrefetch = false;
-
   // Per bus, the held taps as list entries, in summing order (key by key in active-list order,
   // each contact's taps in map order).
   uint8_t mTaps[kNumBuses][kMaxTaps];
   int mTapCount[kNumBuses] = {};
 };
-
-// About where the same lane of the next run reads entry n, from this run's position (internal
-// linkage: the instruction-set files each keep their own copy).
-static inline int NextRunPosition(const ToneRun& run, int n, int at)
-{
-  const int next = at + run.mStride[n];
-  return next > run.mPeriod[n] ? next - run.mPeriod[n] : next;
-}
 
 // One way of computing a run: every lane's reads, then every lane's bus sums.
 struct ToneKernel

@@ -25,18 +25,12 @@ struct Avx2
   static Int Truncate(Double v) { return _mm256_cvttpd_epi32(v); }
   static Double ToDouble(Int v) { return _mm256_cvtepi32_pd(v); }
   // Four table samples, widened to double exactly (four loads: a gather is slower on some
-  // processors).
+  // processors). The positions are never negative.
   static Double Read(const float* table, Int at)
   {
-    alignas(16) int32_t lane[kWidth];
+    alignas(16) uint32_t lane[kWidth];
     _mm_store_si128(reinterpret_cast<__m128i*>(lane), at);
     return _mm256_cvtps_pd(_mm_setr_ps(table[lane[0]], table[lane[1]], table[lane[2]], table[lane[3]]));
-  }
-  static void PrefetchNextRun(const ToneRun& run, int n, const float* table, Int at)
-  {
-    alignas(16) int32_t lane[kWidth];
-    _mm_store_si128(reinterpret_cast<__m128i*>(lane), at);
-    for (int j = 0; j < kWidth; ++j) __builtin_prefetch(table + NextRunPosition(run, n, lane[j]));
   }
 };
 

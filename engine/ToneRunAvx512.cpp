@@ -30,16 +30,12 @@ struct Avx512
   // The C++ conversions double to int (toward zero) and back.
   static Int Truncate(Double v) { return __builtin_convertvector(v, Int); }
   static Double ToDouble(Int v) { return __builtin_convertvector(v, Double); }
-  // Eight table samples, widened to double exactly.
+  // Eight table samples, widened to double exactly. The positions are never negative.
   static Double Read(const float* table, Int at)
   {
     Float tone;
-    for (int j = 0; j < kWidth; ++j) tone[j] = table[at[j]];
+    for (int j = 0; j < kWidth; ++j) tone[j] = table[static_cast<uint32_t>(at[j])];
     return __builtin_convertvector(tone, Double);
-  }
-  static void PrefetchNextRun(const ToneRun& run, int n, const float* table, Int at)
-  {
-    for (int j = 0; j < kWidth; ++j) __builtin_prefetch(table + NextRunPosition(run, n, at[j]));
   }
 };
 

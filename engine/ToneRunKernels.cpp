@@ -30,7 +30,6 @@ void ReadLanes(ToneRun* run)
       const double whole = static_cast<double>(static_cast<int32_t>(x));
       const int at = static_cast<int>((x - whole) * len + 0.5);
       value[i] = table[at] * gain;
-      if (run->mPrefetch) __builtin_prefetch(table + NextRunPosition(*run, n, at));
     }
   }
 }

@@ -17,13 +17,13 @@ inline void ReadVectorLanes(ToneRun* run)
 {
   typedef typename Isa::Double Double;
   constexpr int W = Isa::kWidth;
+  const Double half = Isa::Splat(0.5);
   for (int n = 0; n < run->mCount; ++n)
   {
     const double* phase = run->mPhase[run->mSemitone[n]];
     const Double freq = Isa::Splat(run->mFreq[n]);
     const Double len = Isa::Splat(run->mLen[n]);
     const Double gain = Isa::Splat(run->mGain[n]);
-    const Double half = Isa::Splat(0.5);
     const float* table = run->mTable[n];
     double* value = run->mValue[n];
     for (int i = 0; i < kRunLanes; i += W)
@@ -32,7 +32,6 @@ inline void ReadVectorLanes(ToneRun* run)
       const Double whole = Isa::ToDouble(Isa::Truncate(x));
       const typename Isa::Int at = Isa::Truncate((x - whole) * len + half);
       Isa::Store(value + i, Isa::Read(table, at) * gain);
-      if (run->mPrefetch) Isa::PrefetchNextRun(*run, n, table, at);
     }
   }
 }
@@ -51,7 +50,14 @@ inline void SumVectorLanes(ToneRun* run)
     for (int j = 0; j < kGroups; ++j) sum[j] = Isa::Load(run->mBus[c] + j * W);
     const uint8_t* taps = run->mTaps[c];
     const int count = run->mTapCount[c];
-    for (int t = 0; t < count; ++t)
+    int t = 0;
+    for (; t + 2 <= count; t += 2)
+    {
+      const double* first = run->mValue[taps[t]];
+      const double* second = run->mValue[taps[t + 1]];
+      for (int j = 0; j < kGroups; ++j) sum[j] = (sum[j] + Isa::Load(first + j * W)) + Isa::Load(second + j * W);
+    }
+    if (t < count)
     {
       const double* value = run->mValue[taps[t]];
       for (int j = 0; j < kGroups; ++j) sum[j] = sum[j] + Isa::Load(value + j * W);
