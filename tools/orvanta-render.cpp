@@ -189,21 +189,23 @@ void WarnAboutClipping(orvhost::Instance& instance, const Options& options,
                        const std::vector<orvhost::ParamEntry>& params, const Levels& levels)
 {
   if (levels.overFullScale == 0) return;
+  // The excess in tenths of a dB, rounded up, and the Volume that removes it.
   const double excessDb = std::ceil(200.0 * std::log10(levels.peak)) / 10.0;
-  std::string advice = "lower Volume by at least " + Decibels(std::pow(10.0, excessDb / 20.0)).substr(1) + " dB";
+  char advice[96];
+  std::snprintf(advice, sizeof advice, "lower Volume by at least %.1f dB", excessDb);
+  std::string text = advice;
   Float32 volume = 0.0f;
   if (CurrentValue(instance, params, "Volume", &volume))
   {
-    char setting[48];
-    std::snprintf(setting, sizeof setting, " (--set Volume=%.1f)", std::floor(10.0 * (volume - excessDb)) / 10.0);
-    advice += setting;
+    std::snprintf(advice, sizeof advice, " (--set Volume=%.1f)", std::floor(10.0 * (volume - excessDb)) / 10.0);
+    text += advice;
   }
   const std::string count = std::to_string(levels.overFullScale);
   if (options.bits == orvhost::WavSampleFormat::kFloat32)
     Warn("the peak is " + Decibels(levels.peak) + " dBFS: " + count +
-         " samples above full scale clip when played or converted to 16 or 24 bits; " + advice);
+         " samples above full scale clip when played or converted to 16 or 24 bits; " + text);
   else
-    Warn(count + " samples clipped at full scale (peak " + Decibels(levels.peak) + " dBFS); " + advice);
+    Warn(count + " samples clipped at full scale (peak " + Decibels(levels.peak) + " dBFS); " + text);
 }
 
 int Render(orvhost::Instance& instance, const Options& options, const std::vector<orvhost::ParamEntry>& params,
