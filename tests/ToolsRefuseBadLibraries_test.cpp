@@ -116,7 +116,7 @@ TEST(ToolsRefuseBadLibraries, TruncatedOrForeignLibraryIsRefusedWithStatus2)
 }
 
 // orvanta-validate takes --bundle PATH and --bundle=PATH; a missing value, a bad bundle and a
-// bad option exit with 2, a passing run with 0.
+// bad option exit with 2. (The passing run, exit status 0, is the CTest test orvanta_validate.)
 TEST(ToolsRefuseBadLibraries, ValidateBundleOptionAndExitStatus)
 {
   struct Case
@@ -125,10 +125,8 @@ TEST(ToolsRefuseBadLibraries, ValidateBundleOptionAndExitStatus)
     int code;
     const char* message;  // in stdout and stderr together
   };
-  const std::string bundle = ORVAX_BUNDLE_DIR;
   const Case cases[] = {
-      {{"--quick", "--bundle=" + bundle}, 0, "PASS: "},
-      {{"--quick", "--bundle", bundle}, 0, "PASS"},
+      {{"--quick", "--bundle", "elsewhere.component"}, 2, "no such bundle: elsewhere.component"},
       {{"--quick", "--bundle"}, 2, "--bundle needs a path"},
       {{"--quick", "--bundle="}, 2, "--bundle needs a path"},
       {{"--quick", "--bundle=nowhere.component"}, 2, "no such bundle: nowhere.component"},
