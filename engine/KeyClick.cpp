@@ -5,16 +5,15 @@
 #include <climits>
 #include <cmath>
 
+#include "engine/Numbers.h"
 #include "engine/Random.h"
 #include "shell/Orvax.h"
 
 namespace
 {
 
-constexpr double kRandMax = 2147483647.0;
 constexpr double kClickCentre = 11000.0;  // Hz; each burst lies within a quarter octave of it
 constexpr double kClickLevel = 0.155;
-constexpr double kTwoPi = 6.283185307179586;
 
 // One period of frequency f in whole samples, rounded; saturates instead of overflowing.
 int PeriodSamples(double sampleRate, double f)
@@ -41,7 +40,7 @@ void Orvax::GenClickTbl()
   while (sr > 0.0 && written < mClickCap)
   {
     const int r1 = OrvaxRand();
-    const double f = std::pow(2.0, (r1 / kRandMax - 0.5) * 0.5) * kClickCentre;
+    const double f = std::pow(2.0, (r1 / static_cast<double>(kOrvaxRandMax) - 0.5) * 0.5) * kClickCentre;
     const int n = PeriodSamples(sr, f);
     const int r2 = OrvaxRand();
     const int remaining = mClickCap - written;

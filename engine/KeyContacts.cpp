@@ -43,7 +43,7 @@ namespace
 
 constexpr uint8_t kAllClosed = 0x0F;     // four contacts closed, none bouncing
 constexpr uint8_t kAllOpenQuiet = 0xF0;  // four contacts open, every bounce timer run out
-constexpr double kRandMax = 2147483647.0;
+constexpr double kRandMax = kOrvaxRandMax;
 constexpr double kBounceSeconds = 0.0004;
 // Far beyond any delay the parameters allow; keeps the chained sums of four delays in range.
 constexpr double kMaxDelaySamples = INT_MAX / 8;

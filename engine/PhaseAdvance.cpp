@@ -6,13 +6,12 @@
 #include <cmath>
 
 #include "engine/HeldRun.h"
+#include "engine/Numbers.h"
 #include "engine/Random.h"
 #include "shell/Orvax.h"
 
 namespace
 {
-
-constexpr double kTwoPi = 6.283185307179586;
 
 // The vibrato ratio of the current sample, and the table position moved on by one. While the
 // table is being rebuilt the ratio comes straight from the sine and is stored as the entry; the

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <mutex>
 
-static_assert(RAND_MAX == 2147483647, "the instrument's random draws expect the full 31-bit range");
+static_assert(RAND_MAX == kOrvaxRandMax, "the instrument's random draws expect the full 31-bit range");
 
 namespace
 {

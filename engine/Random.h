@@ -4,7 +4,11 @@
 // the panel. Tests may script it.
 #pragma once
 
-// The next value, 0..2147483647.
+// The generator's largest value, RAND_MAX of the C library the instrument is built for; the
+// draws are scaled by it.
+constexpr int kOrvaxRandMax = 2147483647;
+
+// The next value, 0..kOrvaxRandMax.
 int OrvaxRand();
 void OrvaxSrand(unsigned int seed);
 

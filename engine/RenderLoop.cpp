@@ -18,7 +18,6 @@ namespace
 // Every random draw after a reset repeats from reset to reset: the generator is reseeded with
 // the subtype code "519k", first character in the most significant byte.
 constexpr unsigned int kResetSeed = 892418411u;
-constexpr int kMinMidiQueueSize = 1024;
 
 void WriteSilence(double** outputs, int nFrames)
 {
@@ -242,7 +241,7 @@ void Orvax::Reset()
   mVibPos = 0;
 
   // The queue also keeps room for every pending message (Resize counts them under its lock).
-  mMidiQueue.Resize(GetBlockSize() > kMinMidiQueueSize ? GetBlockSize() : kMinMidiQueueSize);
+  mMidiQueue.Resize(GetBlockSize() > IMidiQueue::kMinCapacity ? GetBlockSize() : IMidiQueue::kMinCapacity);
 
   const double sampleRate = GetSampleRate();
   if (!(sampleRate == mTblSampleRate)) ResetSampleRate();  // a NaN on either side differs

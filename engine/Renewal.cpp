@@ -13,20 +13,13 @@
 #include <cstring>
 #include <thread>
 
+#include "engine/WaveBuild.h"
 #include "shell/Orvax.h"
 
 namespace
 {
 
 using RenewGuard = std::lock_guard<std::recursive_mutex>;
-
-// Oversampling factor of generator g, as the full table build uses it.
-double OversamplingOf(int g)
-{
-  if (g >= 72) return 256.0;
-  if (g >= 54) return 128.0;
-  return 64.0;
-}
 
 // Waits, holding the requester's locks, until the worker has moved the state word to 3. The
 // worker answers within one sample of its build, or after its 1 ms poll when it had not yet
@@ -58,7 +51,7 @@ void BuildRenewJob(Orvax* plug)
     plug->mRenewLen = 0;
     return;
   }
-  plug->mRenewLen = plug->GenWaveTbl(job, scratch, OversamplingOf(job));
+  plug->mRenewLen = plug->GenWaveTbl(job, scratch, wavebuild::OversamplingFactor(job));
 }
 
 // Render thread, renewal lock held, state word at 3: installs the finished job. Returns true

@@ -3,15 +3,11 @@
 // the writing to the phase advance, one entry per sample (OnParamChange, plug-in mutex held).
 #include <cmath>
 
+#include "engine/Numbers.h"
 #include "shell/Orvax.h"
 
 namespace
 {
-
-constexpr double kPi = 3.141592653589793;
-constexpr double kTwoPi = 6.283185307179586;
-// The slowest vibrato; the table is allocated for one period at this speed.
-constexpr double kMinVibSpeed = 5.15;
 
 }  // namespace
 

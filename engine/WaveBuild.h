@@ -7,10 +7,11 @@
 #include <atomic>
 #include <cstdint>
 
+#include "engine/Numbers.h"
+
 namespace wavebuild
 {
 
-constexpr double kPi = 3.141592653589793;
 constexpr double kTwoPiLessOneTenth = 6.183185307179587;  // 2 pi - 0.1
 // The ratio of -50 cents, 2^(-1/24): the longest period any tuning can ask for.
 constexpr double kMinus50Cents = 0.9715319411536059;

@@ -287,7 +287,7 @@ bool ComputeTableSizes(double sr, TableSizes* sizes)
   }
   if (!ToSize(kPi * sr, &sizes->chat)) return false;
   if (!ToSize(0.0004 * sr * 10.0, &sizes->click)) return false;
-  if (!ToSize(sr / 5.15 + 0.5, &sizes->vib)) return false;
+  if (!ToSize(sr / kMinVibSpeed + 0.5, &sizes->vib)) return false;
   return ToSize(0.1 * sr + 0.5, &sizes->renewDelay);
 }
 

@@ -17,6 +17,9 @@ public:
   // No message is ever kept beyond this many pending ones: a host that keeps sending while
   // no render runs cannot exhaust memory.
   static constexpr int kMaxCapacity = 1 << 20;
+  // The capacity the instrument sets up and never resizes below: a reset keeps at least this
+  // many messages' room whatever the block size.
+  static constexpr int kMinCapacity = 1024;
 
   // The main class sets the queue up and frees it (it has no constructor or destructor of its
   // own): capacity 0 and no buffer, the growth step, then a buffer of `capacity` messages.

@@ -1,6 +1,6 @@
 // Construction and destruction of the instrument. Runs on the host thread that opens or closes
 // the component, without the plug-in mutex. The constructor builds no table and starts no
-// thread: tables come with the first reset, the worker with the first renewal.
+// thread: the tables and the renewal worker come with the first reset that builds them.
 #include "shell/Orvax.h"
 
 #include <cstdlib>
@@ -8,11 +8,6 @@
 #include "iplug/IGraphics.h"
 #include "panel/Panel.h"
 #include "shell/OrvaxIdentity.h"
-
-namespace
-{
-constexpr int kMidiQueueStart = 1024;
-}
 
 Orvax::Orvax(IPlugInstanceInfo info)
     : IPlugAU(info, kNumParams, kChannelIO, kNumPresets, kEffectName, kProductName, kMfrName, kVendorVersion, kUniqueID,
@@ -25,7 +20,7 @@ Orvax::Orvax(IPlugInstanceInfo info)
     mTuneCents[s] = 0.0;
   }
   for (int i = 0; i < kNumMidiMapEntries; ++i) mMidiMap[i] = mDefaultMidiMap[i];
-  mMidiQueue.Setup(kMidiQueueStart, kMidiQueueStart);
+  mMidiQueue.Setup(IMidiQueue::kMinCapacity, IMidiQueue::kMinCapacity);
 
   try
   {

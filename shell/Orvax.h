@@ -6,6 +6,25 @@
 //            controller map and learn
 //   panel/   the panel list (the 51 controls) and page switching
 // Fields are public: the panel's controls and the tests read them directly.
+//
+// Words of the instrument a newcomer meets first:
+//   generator  one of 84 tone sources (7 octaves x 12 semitones), each a band-limited wave
+//              table read at its semitone's phase; 72..83 are the top-octave masters.
+//   tap        one key contact's connection to one generator; a key taps several generators
+//              per contact (engine/KeyMap.h), and a generator carries at most 7 taps.
+//   biscuit    mBiscuit[g], the number of taps wired to generator g (1..7): it picks the
+//              generator's pre-filter and, with the taps counted at the moment (mGenLoad), the
+//              gain of one tap (mBiscuitGain), so a generator loaded by many keys sags.
+//   bus        one of the four contact buses (16', 8', 4', IV) the taps are summed into before
+//              the drawbars mix them.
+//   chat       the leakage table mChatTbl: a quiet pi-second recording of all 84 generators,
+//              mixed into each bus in proportion to the taps made on it (the leakage of the
+//              generators into every sounding contact).
+//   "QC"       the switch that lets a tuning change made while audio runs rebuild the retuned
+//              semitone's tables on the renewal worker; off, only the pitch follows.
+//   key state  mKeys[k].mState: 0 off, 1 pressing (contacts making one by one), 2 held (all
+//              made), 3 releasing (contacts breaking); a key leaves the active list once all
+//              its contacts are open.
 #pragma once
 
 #include <atomic>
@@ -14,6 +33,7 @@
 
 #include "iplug/IPlugAU.h"
 #include "shell/IMidiQueue.h"
+#include "shell/MidiMapEntries.h"
 #include "shell/OrvaxIds.h"
 #include "shell/Relaxed.h"
 #include "swell/swell.h"
@@ -191,13 +211,13 @@ public:
   Relaxed<uint8_t> mMidiMap[kNumMidiMapEntries];
   bool mMidiInvert[kNumDrawbars] = {};
   uint8_t mSwellMsb = 0;
-  uint8_t mSwellLsb = 255;
+  uint8_t mSwellLsb = kUnassignedCc;
   uint8_t mVolMsb = 0;
-  uint8_t mVolLsb = 255;
+  uint8_t mVolLsb = kUnassignedCc;
   IMidiQueue mMidiQueue;
   Relaxed<int> mLearnParam{-1};
-  uint8_t mLearnCc = 255;
-  uint8_t mLearnValue = 255;
+  uint8_t mLearnCc = kUnassignedCc;
+  uint8_t mLearnValue = kUnassignedCc;
   double mBus[kNumBuses] = {};
   double mLP1Coef = 0.0;
   double mLP1 = 0.0;

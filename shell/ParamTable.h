@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "engine/Numbers.h"
 #include "iplug/IParam.h"
 #include "shell/OrvaxIds.h"
 
@@ -31,7 +32,7 @@ inline constexpr ParamSpec kParamTable[kNumParams] = {
   {kDrawbarTildeParam,  "~",       IParam::kTypeInt,     8.0,   0.0,   8.0,  1.0,   "",     nullptr},
   {kDrawbarMParam,      "M",       IParam::kTypeInt,     8.0,   0.0,   8.0,  1.0,   "",     nullptr},
   {kVibratoParam,       "Vibrato", IParam::kTypeBool,    0.0,   0.0,   1.0,  1.0,   "",     nullptr},
-  {kSpeedParam,         "Speed",   IParam::kTypeDouble,  6.93,  5.15,  8.7,  0.01,  "Hz",   nullptr},
+  {kSpeedParam,         "Speed",   IParam::kTypeDouble,  6.93,  kMinVibSpeed, 8.7, 0.01, "Hz", nullptr},
   {kDepthParam,         "Depth",   IParam::kTypeDouble, 21.45,  7.9,  35.0,  0.01,  "cent", nullptr},
   {kVolumeParam,        "Volume",  IParam::kTypeDouble, -6.0, -36.0,  24.0,  0.1,   "dB",   nullptr},
   {kSwellParam,         "Swell",   IParam::kTypeDouble,  1.0,   0.0,   1.0,  0.001, "",     nullptr},

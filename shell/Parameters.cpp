@@ -7,7 +7,9 @@
 #include <limits>
 #include <mutex>
 
+#include "engine/Numbers.h"
 #include "engine/WaveBuild.h"
+#include "shell/MidiMapEntries.h"
 #include "shell/Orvax.h"
 #include "shell/ParamTable.h"
 
@@ -18,11 +20,11 @@ const double Orvax::mDrawbar[kNumDrawbarPositions] = {0.0,        0.05109424, 0.
 namespace
 {
 
-// The controller bytes of a 7-bit (fine byte 255) or 14-bit controller that stand for the
+// The controller bytes of a 7-bit (no fine byte) or 14-bit controller that stand for the
 // normalised value n, so that the next controller message continues from it.
 void SetControllerBytes(double n, uint8_t* msb, uint8_t* lsb)
 {
-  if (*lsb == 255)
+  if (*lsb == kUnassignedCc)
   {
     *msb = static_cast<uint8_t>(static_cast<int>(127.0 * n + 0.5));
     return;
@@ -207,12 +209,12 @@ void Orvax::OnParamChange(int paramIdx)
     {
       const IParam* depth = GetParam(kDepthParam);
       mVibSpeed = v;
-      mVibDepth = 5.15 / v * depth->Constrain(depth->Value()) / 1200.0;
+      mVibDepth = kMinVibSpeed / v * depth->Constrain(depth->Value()) / 1200.0;
       if (mTablesValid) CalcVibSpeed();
       break;
     }
     case kDepthParam:
-      mVibDepth = 5.15 / mVibSpeed * v / 1200.0;
+      mVibDepth = kMinVibSpeed / mVibSpeed * v / 1200.0;
       if (mTablesValid)
       {
         // Rebuilt entry by entry as the vibrato plays, from where it stands now.

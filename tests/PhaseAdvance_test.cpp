@@ -16,7 +16,6 @@ namespace
 {
 
 constexpr double kRate = 44100.0;
-constexpr double kTwoPi = 6.283185307179586;
 
 // Everything the phase advance moves, for exact before/after comparisons.
 struct Motion

@@ -45,7 +45,7 @@ double Harmonic(const float* table, int len, int n)
   for (int i = 0; i < len; ++i)
   {
     const long long k = (static_cast<long long>(n) * i) % len;
-    sum += static_cast<double>(table[i]) * std::polar(1.0, -2.0 * wavebuild::kPi * static_cast<double>(k) / len);
+    sum += static_cast<double>(table[i]) * std::polar(1.0, -2.0 * kPi * static_cast<double>(k) / len);
   }
   return 2.0 * std::abs(sum) / len;
 }
@@ -102,9 +102,7 @@ TEST(ToneTables, LowPassTimeConstantsByGroupAndMaster)
 // lowest C and 210 for the top B, at any sample rate.
 TEST(ToneTables, HighPassSettlingPassesAtTheEnds)
 {
-  auto passes = [](int g) {
-    return std::ceil(2.0 * Orvax::mPreHP[Orvax::mBiscuit[g]] * wavebuild::kPi * Orvax::mFreq[g]);
-  };
+  auto passes = [](int g) { return std::ceil(2.0 * Orvax::mPreHP[Orvax::mBiscuit[g]] * kPi * Orvax::mFreq[g]); };
   EXPECT_EQ(passes(0), 6.0);
   EXPECT_EQ(passes(83), 210.0);
   for (int g = 0; g < kNumGenerators; ++g)
@@ -370,7 +368,7 @@ TEST_F(BuiltAt44100, PreFiltersShapeTheRawPeriodAsOnePoleFilters)
     const double fundamental = Harmonic(O()->mWaveTbl[g], len, 1);
     for (int n = 1; n <= 4; ++n)
     {
-      const std::complex<double> z = std::polar(1.0, -2.0 * wavebuild::kPi * n / len);
+      const std::complex<double> z = std::polar(1.0, -2.0 * kPi * n / len);
       const std::complex<double> lowPass = aLP / (1.0 - (1.0 - aLP) * z);
       const std::complex<double> highPass = 1.0 - aHP / (1.0 - (1.0 - aHP) * z);
       const double expected = Harmonic(raw.data(), len, n) * std::abs(lowPass * highPass);
@@ -495,7 +493,7 @@ TEST(WaveTblBuild, TopOctaveDutyFollowsTheTuningInCents)
     ASSERT_TRUE(wavebuild::GenPulsePeriod(expected.data(), len, step.data(), stepLen, wavebuild::KernelOrder(kRate, f),
                                           duty, aLP, &y, aborted));
     ASSERT_TRUE(wavebuild::LowPassPass(expected.data(), len, aLP, &y, aborted));
-    const int passes = static_cast<int>(std::ceil(2.0 * tau * wavebuild::kPi * f));
+    const int passes = static_cast<int>(std::ceil(2.0 * tau * kPi * f));
     ASSERT_TRUE(wavebuild::HighPassPasses(expected.data(), len, aHP, passes, &y, aborted));
     expected[len] = expected[0];
     EXPECT_TRUE(SameBits(Copy(o->mRenewTbl, len + 1), expected));
@@ -634,7 +632,7 @@ TEST(TableAllocation, NewRateFollowsTheNewSizes)
       largest = std::max(largest, o->mWaveCap[g]);
     }
     EXPECT_EQ(o->mStepCap, static_cast<int>(512 * sr / (kMinus50 * 4187.15) + 0.5));
-    EXPECT_EQ(o->mChatLen, static_cast<int>(wavebuild::kPi * sr));
+    EXPECT_EQ(o->mChatLen, static_cast<int>(kPi * sr));
     EXPECT_EQ(o->mChatPos, 0);
     EXPECT_EQ(o->mClickCap, static_cast<int>(0.0004 * sr * 10.0));
     EXPECT_EQ(o->mVibCap, static_cast<int>(sr / 5.15 + 0.5));
@@ -674,7 +672,7 @@ TEST(TableAllocation, RateWithoutRoomForEveryTableBuildsNothing)
   EXPECT_FALSE(inst.o->mReady);
   inst.ResetAt(48000.0);
   EXPECT_TRUE(inst.o->mTablesValid);
-  EXPECT_EQ(inst.o->mChatLen, static_cast<int>(wavebuild::kPi * 48000.0));
+  EXPECT_EQ(inst.o->mChatLen, static_cast<int>(kPi * 48000.0));
 }
 
 TEST(TableAllocation, LowestUsableRateBuilds)
