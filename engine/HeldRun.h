@@ -8,10 +8,10 @@
 #include "engine/ToneRun.h"
 #include "shell/Orvax.h"
 
-// For samples 0..n-1 of the run: the leakage preset of each bus, the semitone phases, then the
-// phase advance (as BeginProcessKeys and IncPhase).
+// For samples 0..n-1 of the run: the leakage sample and the bus loads of the preset, the
+// semitone phases, then the phase advance (as BeginProcessKeys and IncPhase).
 void BeginHeldRun(Orvax& plug, ToneRun* run, int n);
 
-// The output stage of samples 0..n-1 from the run's summed buses into out0 and out1 (as
+// The output stage of samples 0..n-1 from the run's mixed buses into out0 and out1 (as
 // EndProcessKeys with keys sounding); mBus ends as the last sample's buses.
 void EndHeldRun(Orvax& plug, const ToneRun& run, int n, double* out0, double* out1);

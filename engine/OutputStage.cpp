@@ -87,13 +87,13 @@ void Orvax::EndProcessKeys(double* out)
 
 void EndHeldRun(Orvax& plug, const ToneRun& run, int n, double* out0, double* out1)
 {
-  // Keys sound throughout a run, so the instrument cannot go idle in it; mBus is left holding the
-  // last sample's buses, as the sample loop leaves it.
+  // The kernel mixed the buses with mDrawbarGain (Mix above). Keys sound throughout a run, so
+  // the instrument cannot go idle in it; mBus is left holding the last sample's buses, as the
+  // sample loop leaves it.
   OutputState state(plug);
   for (int i = 0; i < n; ++i)
   {
-    const double mix = Mix(plug.mDrawbarGain, run.mBus[0][i], run.mBus[1][i], run.mBus[2][i], run.mBus[3][i]);
-    out0[i] = FilterSample(plug, state, mix);
+    out0[i] = FilterSample(plug, state, run.mMix[i]);
     out1[i] = out0[i];
   }
   state.Store(plug);

@@ -64,20 +64,22 @@ void Orvax::IncPhase()
 
 void BeginHeldRun(Orvax& plug, ToneRun* run, int n)
 {
-  // Sample by sample the leakage preset and the positions; then semitone by semitone its
+  // Sample by sample the leakage sample and the positions; then semitone by semitone its
   // phases, each the previous one plus the same increment as in IncPhase (the semitones and the
   // positions touch nothing of one another). The lanes behind the run take further steps at the
   // run's last ratio: never used, and kept in the range the reads are prepared for.
-  double load[kNumBuses];
-  for (int b = 0; b < kNumBuses; ++b) load[b] = plug.mBusLoad[b];  // the same double the preset takes
+  for (int b = 0; b < kNumBuses; ++b) run->mBusLoad[b] = plug.mBusLoad[b];  // the double the preset takes
   double ratio[kRunLanes];
   for (int i = 0; i < n; ++i)
   {
-    const double chat = plug.mChatTbl[plug.mChatPos];
-    for (int b = 0; b < kNumBuses; ++b) run->mBus[b][i] = chat * load[b];
+    run->mChat[i] = plug.mChatTbl[plug.mChatPos];
     ratio[i] = StepPositions(plug);
   }
-  for (int i = n; i < kRunLanes; ++i) ratio[i] = ratio[n - 1];
+  for (int i = n; i < kRunLanes; ++i)
+  {
+    run->mChat[i] = run->mChat[n - 1];
+    ratio[i] = ratio[n - 1];
+  }
   for (int s = 0; s < kNumSemitones; ++s)
   {
     double* phase = run->mPhase[s];

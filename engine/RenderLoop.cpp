@@ -152,6 +152,7 @@ int RenderHeldRun(Orvax& plug, ToneRun& run, int s, int most, double* out0, doub
   while (n < most && !(due = plug.mMidiQueue.TakeDue(s + n, &msg))) ++n;
 
   BeginHeldRun(plug, &run, n);
+  for (int b = 0; b < kNumBuses; ++b) run.mMixGain[b] = plug.mDrawbarGain[b];
   CurrentToneKernel().mRender(&run);
   EndHeldRun(plug, run, n, &out0[s], &out1[s]);
 

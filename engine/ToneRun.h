@@ -19,9 +19,14 @@ struct alignas(64) ToneRun
   // The most held taps a bus can take: every key's contact with its most taps.
   static constexpr int kMaxTaps = kNumKeys * kMaxContactTaps;
 
-  // Per run: lane i's semitone phases, and its buses, preset in, summed out.
+  // Per run: lane i's semitone phases and leakage sample; the bus loads and drawbar gains of the
+  // four buses; out: lane i's buses (the leakage preset plus the taps) and their mix.
   double mPhase[kNumSemitones][kRunLanes];
+  double mChat[kRunLanes];
+  double mBusLoad[kNumBuses];
+  double mMixGain[kNumBuses];
   double mBus[kNumBuses][kRunLanes];
+  double mMix[kRunLanes];
   // Per list entry and lane: the tap value, table sample times gain.
   double mValue[kNumGenerators][kRunLanes];
 
@@ -38,7 +43,9 @@ struct alignas(64) ToneRun
   int mTapCount[kNumBuses] = {};
 };
 
-// One way of computing a run: every lane's reads, then every lane's bus sums.
+// One way of computing a run: every lane's reads, then every lane's bus sums (from the preset,
+// the leakage sample times the bus load, as BeginProcessKeys), then every lane's mix (as the
+// output stage mixes).
 struct ToneKernel
 {
   const char* mName;

@@ -40,7 +40,7 @@ void SumLanes(ToneRun* run)
   for (int c = 0; c < kNumBuses; ++c)
   {
     double sum[kRunLanes];
-    for (int i = 0; i < kRunLanes; ++i) sum[i] = run->mBus[c][i];
+    for (int i = 0; i < kRunLanes; ++i) sum[i] = run->mChat[i] * run->mBusLoad[c];
     for (int t = 0; t < run->mTapCount[c]; ++t)
     {
       const double* value = run->mValue[run->mTaps[c][t]];
@@ -50,10 +50,20 @@ void SumLanes(ToneRun* run)
   }
 }
 
+// Per lane, the buses mixed by their drawbar gains, in the output stage's order.
+void MixLanes(ToneRun* run)
+{
+  const double* g = run->mMixGain;
+  for (int i = 0; i < kRunLanes; ++i)
+    run->mMix[i] =
+        ((g[0] * run->mBus[0][i] + g[1] * run->mBus[1][i]) + g[2] * run->mBus[2][i]) + g[3] * run->mBus[3][i];
+}
+
 void RenderPortable(ToneRun* run)
 {
   ReadLanes(run);
   SumLanes(run);
+  MixLanes(run);
 }
 
 bool Supported(const ToneKernel* kernel)

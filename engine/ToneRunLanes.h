@@ -47,7 +47,8 @@ inline void SumVectorLanes(ToneRun* run)
   for (int c = 0; c < kNumBuses; ++c)
   {
     Double sum[kGroups];
-    for (int j = 0; j < kGroups; ++j) sum[j] = Isa::Load(run->mBus[c] + j * W);
+    const Double load = Isa::Splat(run->mBusLoad[c]);
+    for (int j = 0; j < kGroups; ++j) sum[j] = Isa::Load(run->mChat + j * W) * load;
     const uint8_t* taps = run->mTaps[c];
     const int count = run->mTapCount[c];
     int t = 0;
@@ -66,11 +67,27 @@ inline void SumVectorLanes(ToneRun* run)
   }
 }
 
+// W lanes at a time: the buses mixed by their drawbar gains, in the output stage's order.
+template <class Isa>
+inline void MixVectorLanes(ToneRun* run)
+{
+  typedef typename Isa::Double Double;
+  constexpr int W = Isa::kWidth;
+  Double g[kNumBuses];
+  for (int c = 0; c < kNumBuses; ++c) g[c] = Isa::Splat(run->mMixGain[c]);
+  for (int i = 0; i < kRunLanes; i += W)
+  {
+    const Double first = g[0] * Isa::Load(run->mBus[0] + i) + g[1] * Isa::Load(run->mBus[1] + i);
+    Isa::Store(run->mMix + i, (first + g[2] * Isa::Load(run->mBus[2] + i)) + g[3] * Isa::Load(run->mBus[3] + i));
+  }
+}
+
 template <class Isa>
 void RenderVectorLanes(ToneRun* run)
 {
   ReadVectorLanes<Isa>(run);
   SumVectorLanes<Isa>(run);
+  MixVectorLanes<Isa>(run);
 }
 
 }  // namespace
