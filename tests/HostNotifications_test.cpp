@@ -85,6 +85,8 @@ TEST_F(HostNotifications, ListenerTakingAHostLockDoesNotDeadlockTheRender)
     std::_Exit(1);
   }
   scenario.get();
+  // The listener refers to this test's locals: no delivery may reach it once they are gone.
+  au->SetParameterListener(nullptr);
 }
 
 // However fast a controller moves, the host hears of the last value: a listener that reads the
