@@ -103,6 +103,10 @@ public:
   void KillRenewThread();
   void IdleRenewThread();
   void OutdateRenewJob();
+  // What the parameter code asks of the renewal (engine/RenewalRequests.cpp).
+  void RequestSemitoneRenewal(int s);
+  void AbortRenewal();
+  bool SemitoneRenewalQueued(int s);
 
   // ---- parameters and presets (shell/Parameters.cpp, shell/Presets.cpp) ------------------------
   void DeclareParams();

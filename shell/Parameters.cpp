@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <mutex>
 
 #include "engine/Numbers.h"
 #include "engine/WaveBuild.h"
@@ -32,17 +31,6 @@ void SetControllerBytes(double n, uint8_t* msb, uint8_t* lsb)
   const int value = static_cast<int>(16383.0 * n + 0.5);
   *msb = static_cast<uint8_t>(value >> 7);
   *lsb = static_cast<uint8_t>(value & 127);
-}
-
-// Queues the seven generators of semitone s for renewal and restarts the debounce. True when
-// every one of them is queued: only then do the tables count as built for the new tuning.
-bool QueueSemitoneRenewal(Orvax& plug, int s)
-{
-  std::lock_guard<std::recursive_mutex> guard(plug.mRenewLock);
-  bool queuedAll = true;
-  for (int g = s; g < kNumGenerators; g += kNumSemitones) queuedAll = plug.RenewWaveTbl(g) && queuedAll;
-  plug.mRenewCountdown = plug.mRenewDelay;
-  return queuedAll;
 }
 
 }  // namespace
@@ -123,10 +111,7 @@ void ApplyTuning(Orvax& plug, int s, double cents)
   {
     // No block has rendered yet: rebuild the semitone's tables here and now.
     plug.mTuneApplied[s] = ratio;
-    {
-      std::lock_guard<std::recursive_mutex> guard(plug.mRenewLock);
-      if (plug.mRenewThread) plug.IdleRenewThread();
-    }
+    plug.AbortRenewal();
     for (int g = s; g < kNumGenerators; g += kNumSemitones)
     {
       if (!plug.mWaveTbl[g]) continue;
@@ -139,19 +124,13 @@ void ApplyTuning(Orvax& plug, int s, double cents)
   // mTuneApplied, so that switching "QC" on later tries again.
   if (plug.mQC)
   {
-    if (QueueSemitoneRenewal(plug, s)) plug.mTuneApplied[s] = ratio;
+    plug.RequestSemitoneRenewal(s);
     return;
   }
   // "QC" off, but builds of this semitone still queued from before: they read the tuning when
   // they start, so nobody knows which tuning its tables will end up with. Forget the recorded
   // one, so that switching "QC" on renews the semitone whatever the tuning is by then.
-  std::lock_guard<std::recursive_mutex> guard(plug.mRenewLock);
-  for (int g = s; g < kNumGenerators; g += kNumSemitones)
-    if (plug.mRenewQueued[g])
-    {
-      plug.mTuneApplied[s] = std::numeric_limits<double>::quiet_NaN();
-      break;
-    }
+  if (plug.SemitoneRenewalQueued(s)) plug.mTuneApplied[s] = std::numeric_limits<double>::quiet_NaN();
 }
 
 // "QC" switched on renews every semitone whose tables were built for another tuning.
@@ -160,11 +139,7 @@ void ApplyQC(Orvax& plug, bool on)
   plug.mQC = on;
   if (!on || !plug.mTablesValid) return;
   for (int s = 0; s < kNumSemitones; ++s)
-    if (plug.mTune[s] != plug.mTuneApplied[s])
-    {
-      const double ratio = plug.mTune[s];
-      if (QueueSemitoneRenewal(plug, s)) plug.mTuneApplied[s] = ratio;
-    }
+    if (plug.mTune[s] != plug.mTuneApplied[s]) plug.RequestSemitoneRenewal(s);
 }
 
 // Contact timing of a key press or release of t milliseconds: a fixed quarter and a variable

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "EntryHarness.h"
 #include "host/Host.h"
 #include "iplug/IPlugNotifier.h"
 #include "shell/OrvaxIds.h"
@@ -26,15 +27,14 @@ namespace
 constexpr UInt32 kBlock = 256;
 constexpr auto kWatchdog = std::chrono::seconds(20);  // far beyond any healthy run
 
-// An instance of the built bundle, initialised at 22.05 kHz with blocks of kBlock.
+// An instance of the built bundle (loaded once for the run), initialised at 22.05 kHz with blocks of kBlock.
 class HostNotifications : public ::testing::Test
 {
 protected:
   void SetUp() override
   {
-    std::string error;
-    bundle = orvhost::Bundle::Open(orvhost::DefaultBundlePath(), &error);
-    ASSERT_NE(bundle, nullptr) << error;
+    orvhost::Bundle* bundle = entrytest::TheBundle();
+    ASSERT_NE(bundle, nullptr);
     au = orvhost::Instance::Open(*bundle);
     ASSERT_NE(au, nullptr);
     ASSERT_EQ(au->SetMaxFrames(kBlock), noErr);
@@ -47,7 +47,6 @@ protected:
     au.reset();
   }
 
-  std::unique_ptr<orvhost::Bundle> bundle;
   std::unique_ptr<orvhost::Instance> au;
 };
 
