@@ -50,6 +50,14 @@ protected:
   std::unique_ptr<orvhost::Instance> au;
 };
 
+// Declared after the locals a listener refers to: removes the listener before they go, on every
+// way out of the test.
+struct ListenerScope
+{
+  orvhost::Instance& instance;
+  ~ListenerScope() { instance.SetParameterListener(nullptr); }
+};
+
 // The host's listener takes a host lock; another host thread holds that lock while it sets a
 // parameter; meanwhile the render executes a controller. Told from inside the render (under
 // the plug-in mutex) the listener would wait for the host lock while the host thread waits for
@@ -60,6 +68,7 @@ TEST_F(HostNotifications, ListenerTakingAHostLockDoesNotDeadlockTheRender)
   std::mutex hostLock;
   std::promise<void> listenerCalled;
   std::atomic<bool> first{true};
+  ListenerScope scope{*au};
   au->SetParameterListener([&](UInt32) {
     if (first.exchange(false)) listenerCalled.set_value();
     std::lock_guard<std::mutex> lock(hostLock);
@@ -84,8 +93,6 @@ TEST_F(HostNotifications, ListenerTakingAHostLockDoesNotDeadlockTheRender)
     std::_Exit(1);
   }
   scenario.get();
-  // The listener refers to this test's locals: no delivery may reach it once they are gone.
-  au->SetParameterListener(nullptr);
 }
 
 // However fast a controller moves, the host hears of the last value: a listener that reads the
@@ -95,6 +102,7 @@ TEST_F(HostNotifications, FastControllerEndsWithTheValueInEffect)
   std::mutex lock;
   std::condition_variable told;
   std::vector<Float32> heard;
+  ListenerScope scope{*au};
   au->SetParameterListener([&](UInt32 id) {
     if (id != kVolumeParam) return;
     Float32 value = -1000.0f;
