@@ -8,6 +8,8 @@
 
 #include "engine/Numbers.h"
 #include "engine/WaveBuild.h"
+#include "iplug/IGraphics.h"
+#include "panel/Keyboard.h"
 #include "shell/MidiMapEntries.h"
 #include "shell/Orvax.h"
 #include "shell/ParamTable.h"
@@ -18,6 +20,19 @@ const double Orvax::mDrawbar[kNumDrawbarPositions] = {0.0,        0.05109424, 0.
 
 namespace
 {
+
+// The on-screen keyboard plays on the receive channel, and on channel 1 while the instrument
+// receives on any.
+void SetKeyboardChannel(Orvax& plug)
+{
+  IGraphics* graphics = plug.GetGUI();
+  auto* keyboard = graphics ? dynamic_cast<IKeyboardControl*>(graphics->GetControl(kKeyboardCtrl)) : nullptr;
+  if (!keyboard) return;
+  const int ch = plug.mMidiCh;
+  const uint8_t b = static_cast<uint8_t>(ch <= 15 ? ch : 0);
+  keyboard->mNoteOnStatus = static_cast<uint8_t>(kNoteOnStatus | b);
+  keyboard->mNoteOffStatus = static_cast<uint8_t>(kNoteOffStatus | b);
+}
 
 // The controller bytes of a 7-bit (no fine byte) or 14-bit controller that stand for the
 // normalised value n, so that the next controller message continues from it.
@@ -220,6 +235,7 @@ void Orvax::OnParamChange(int paramIdx)
       // 0 is any channel (16), 1..16 are MIDI channels 1..16 (0..15).
       const int c = static_cast<int>(v);
       mMidiCh = static_cast<uint8_t>(c >= 1 && c <= 16 ? c - 1 : 16);
+      SetKeyboardChannel(*this);
       break;
     }
     default:

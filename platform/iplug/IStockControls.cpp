@@ -118,7 +118,8 @@ IRECT IFaderControl::GetHandleRECT() const
 
 void IFaderControl::SnapToMouse(int x, int y)
 {
-  const double travel = mLen - mHandleHeadroom;
+  // A handle as long as the track (or longer) leaves no travel to divide by.
+  const double travel = mLen - mHandleHeadroom < 1 ? 1 : mLen - mHandleHeadroom;
   if (mDirection == kHorizontal)
     mValue = (x - mRECT.L - mHandleHeadroom / 2) / travel;
   else
