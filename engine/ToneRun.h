@@ -11,7 +11,8 @@
 #include "engine/KeyMap.h"
 #include "shell/OrvaxIds.h"
 
-// The longest run; shorter runs fill the lanes behind them with copies of their last sample.
+// The longest run. A shorter run computes the lanes behind it too (from phases stepped on past
+// its end), and nothing uses them.
 constexpr int kRunLanes = 16;
 
 struct alignas(64) ToneRun
