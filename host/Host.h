@@ -115,6 +115,9 @@ public:
   // thread the component delivers from (its own delivery thread: a change made inside a render
   // is told after the render call has returned). Setting it waits for a call in progress.
   void SetParameterListener(std::function<void(UInt32 paramID)> listener);
+  // Called for every notification: value changes and the begin and end of change gestures
+  // (kAUEvent_...), with the parameter id.
+  void SetEventListener(std::function<void(UInt32 eventType, UInt32 paramID)> listener);
 
   // The Cocoa view factory: allocates the class the component names and asks it for a view.
   // Returns null when the component offers none or the factory returns nil.
@@ -131,6 +134,7 @@ private:
   ComponentInstanceRecord mRecord{};
   std::mutex mListenerLock;  // the listener is set on one thread and called on another
   std::function<void(UInt32)> mListener;
+  std::function<void(UInt32, UInt32)> mEventListener;
   double mSampleTime = 0.0;
   // The fast-dispatch procedures, asked for once at open (null when the component has none).
   AURenderProc mFastRender = nullptr;

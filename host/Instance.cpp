@@ -286,12 +286,19 @@ void Instance::SetParameterListener(std::function<void(UInt32 paramID)> listener
   mListener = std::move(listener);
 }
 
+void Instance::SetEventListener(std::function<void(UInt32, UInt32)> listener)
+{
+  std::lock_guard<std::mutex> lock(mListenerLock);
+  mEventListener = std::move(listener);
+}
+
 void Instance::OnEvent(void* refCon, const AudioUnitEvent* event)
 {
   Instance* instance = static_cast<Instance*>(refCon);
-  if (!instance || !event || event->eventType != kAUEvent_ParameterValueChange) return;
+  if (!instance || !event) return;
   std::lock_guard<std::mutex> lock(instance->mListenerLock);
-  if (instance->mListener) instance->mListener(event->paramID);
+  if (instance->mEventListener) instance->mEventListener(event->eventType, event->paramID);
+  if (event->eventType == kAUEvent_ParameterValueChange && instance->mListener) instance->mListener(event->paramID);
 }
 
 ParameterLog::ParameterLog(Instance& instance) : mInstance(instance)

@@ -402,9 +402,9 @@ TEST_F(Dispatch, WheelReachesTheControlUnderTheMouse)
 
 TEST_F(Dispatch, ClosingTheViewEndsAHeldPress)
 {
-  graphics->OpenWindow(nullptr);
-  graphics->OnMouseDown(890, 10, &left);
-  graphics->CloseWindow();
+  AUView* view = static_cast<AUView*>(graphics->OpenWindow(nullptr));
+  view->MouseDown(890, 10, 0, 1);
+  view->Close();
   EXPECT_EQ(bound->mLog, "down up ");
   EXPECT_EQ(graphics->CapturedControl(), -1);
   EXPECT_EQ(plug.mHost.back(), (HostEvent{HostEvent::kEnd, kSwellParam}));

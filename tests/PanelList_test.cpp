@@ -3,9 +3,12 @@
 // the mouse reaching what lies beneath shadows and hidden pages.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 #include "iplug/IStockControls.h"
+#include "panel/PageButtons.h"
 #include "panel/PanelImages.h"
 #include "shell/ParamTable.h"
 #include "tests/PanelTestKit.h"
@@ -210,6 +213,38 @@ TEST(PageSwitching, TheWholeTransitionTable)
         EXPECT_EQ(plug.Ctrl(kLearnButtonCtrl)->GetValue(), 1.0);
       }
     }
+}
+
+// A page button's switch on the GUI thread and a state restore's on a host thread never
+// interleave: between them the panel is always in one of the four page states.
+TEST(PageSwitching, APanelSwitchAndAStateRestoreNeverOverlap)
+{
+  PanelOrvax plug;
+  ByteChunk open;
+  {
+    plug.HideSettings(false);
+    ASSERT_TRUE(plug.SerializeState(&open));  // says the page is open
+    plug.HideSettings(true);
+  }
+  std::atomic<bool> stop{false};
+  std::thread host([&] {
+    for (int i = 0; i < 1000; ++i)
+    {
+      WDL_MutexLock lock(&plug.mMutex);  // as the wrapper holds it around a restore
+      plug.UnserializeState(&open, 0);
+    }
+    stop.store(true);
+  });
+  int inconsistent = 0;
+  void (Orvax::*const ops[])(bool) = {&Orvax::HideSettings, &Orvax::HideAbout};
+  for (int i = 0; !stop.load(); ++i)
+  {
+    SwitchPage(&plug, ops[i % 2], (i / 2) % 2 == 0);
+    WDL_MutexLock lock(&plug.mMutex);
+    inconsistent += StateOf(plug) < 0;
+  }
+  host.join();
+  EXPECT_EQ(inconsistent, 0);
 }
 
 // ---- where presses land ----------------------------------------------------------------------------

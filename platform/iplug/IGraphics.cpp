@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "iplug/IGraphicsView.h"
 #include "iplug/IPlugBase.h"
 #include "iplug/IStockControls.h"
 
@@ -13,7 +14,12 @@ IGraphics::IGraphics(IPlugBase* plug, int width, int height, int fps)
 {
 }
 
-IGraphics::~IGraphics() { mControls.Empty(true); }
+IGraphics::~IGraphics()
+{
+  // A view the host has not closed yet outlives this object and then does nothing.
+  if (mView) mView->DetachGraphics();
+  mControls.Empty(true);
+}
 
 IBitmap IGraphics::LoadIBitmap(int /*id*/, const char* /*name*/, int nStates)
 {
@@ -106,13 +112,14 @@ bool IGraphics::Tick(IRECT* area)
 
 void IGraphics::ReportPanelMidi(const IMidiMsg& msg)
 {
-  if (mObserver) mObserver->OnPanelMidi(msg);
+  if (mObserver) mObserver->OnPanelMidi(msg.mStatus, msg.mData1, msg.mData2);
 }
 
 void* IGraphics::OpenWindow(void* /*parentView*/)
 {
+  if (!mView) mView = new IGraphicsView(this);
   mWindowOpen = true;
-  return this;
+  return static_cast<AUView*>(mView);
 }
 
 void IGraphics::CloseWindow()

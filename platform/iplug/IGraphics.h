@@ -13,25 +13,16 @@
 
 #include <string>
 
+#include "au/AUView.h"
 #include "iplug/IControl.h"
 #include "iplug/IGraphicsStructs.h"
 #include "wdl/ptrlist.h"
 #include "wdl/wdlstring.h"
 
+class IGraphicsView;
 class IParam;
 class IPlugBase;
 struct IMidiMsg;
-
-// What the graphics object tells a watching host or tool as it happens (headless stand-in of
-// what a user would see on screen: a browser opening, a value-entry box, MIDI the panel sends).
-class IGraphicsObserver
-{
-public:
-  virtual ~IGraphicsObserver() = default;
-  virtual void OnOpenURL(const char* url) = 0;
-  virtual void OnPromptUserInput(int paramIdx) = 0;
-  virtual void OnPanelMidi(const IMidiMsg& msg) = 0;
-};
 
 class IGraphics
 {
@@ -97,15 +88,20 @@ public:
   int CapturedControl() const { return mMouseCapture; }
 
   // ---- the editor view (GUI thread) -----------------------------------------------------------------
-  // Opens the editor view inside the parent (null: a view of its own); returns the view.
+  // Opens the editor view inside the parent (null: a view of its own); returns the view, an
+  // AUView* (the same one while it stays open).
   virtual void* OpenWindow(void* parentView);
-  // Closes the view; a press still held is ended first, as a release where it was pressed.
+  // Closes the view; a press still held is ended first, as a release where it was last.
   virtual void CloseWindow();
   bool WindowIsOpen() const { return mWindowOpen; }
+  // The frame the view shows; empty without a raster.
+  virtual AUViewFrame GetFrame() const { return AUViewFrame{nullptr, 0, 0, 0}; }
+  // The view forgets this object (it is being closed).
+  void DetachView() { mView = nullptr; }
 
   // ---- a watching host or tool ---------------------------------------------------------------------
-  void SetObserver(IGraphicsObserver* observer) { mObserver = observer; }
-  // The panel reports the MIDI it sends to the instrument (keyboard, panic) here.
+  void SetObserver(AUViewObserver* observer) { mObserver = observer; }
+  // The panel reports here the MIDI it sends to the instrument (keyboard, panic).
   void ReportPanelMidi(const IMidiMsg& msg);
 
   void SetBundleID(const char* bundleID) { mBundleID.Set(bundleID); }
@@ -119,7 +115,7 @@ protected:
   // The redraw's frame hooks: the raster layer clips to the area and flushes after.
   virtual void BeginRedraw(const IRECT& /*area*/) {}
   virtual void EndRedraw() {}
-  IGraphicsObserver* Observer() const { return mObserver; }
+  AUViewObserver* Observer() const { return mObserver; }
 
   IPlugBase* mPlug;
   int mWidth, mHeight, mFPS;
@@ -137,7 +133,8 @@ private:
   int mMouseX = 0, mMouseY = 0;
   int mGestureParam = -1;            // the parameter whose begin the host was told
   IControl* mGestureCtrl = nullptr;  // the control that received that begin
-  IGraphicsObserver* mObserver = nullptr;
+  AUViewObserver* mObserver = nullptr;
+  IGraphicsView* mView = nullptr;  // while the editor view is open
 };
 
 // The raster layer: one premultiplied ARGB32 surface the size of the panel is the frame, read
@@ -158,6 +155,7 @@ public:
   const std::string& MissingImages() const { return mMissingImages; }
   // Tells on stderr, in one message, which images are missing, then opens the view.
   void* OpenWindow(void* parentView) override;
+  AUViewFrame GetFrame() const override;
   using IGraphics::DrawBitmap;
   bool DrawBitmap(IBitmap* bitmap, IRECT* dest, int srcX, int srcY, const IChannelBlend* blend) override;
 

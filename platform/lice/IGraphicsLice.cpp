@@ -98,6 +98,8 @@ const unsigned char* IGraphicsLice::FrameData() const
   return cairo_image_surface_get_data(Surface(mSurface));
 }
 
+AUViewFrame IGraphicsLice::GetFrame() const { return AUViewFrame{FrameData(), Width(), Height(), FrameStride()}; }
+
 int IGraphicsLice::FrameStride() const { return cairo_image_surface_get_stride(Surface(mSurface)); }
 
 bool IGraphicsLice::WriteFramePNG(const char* path) const

@@ -52,11 +52,11 @@ bool IGraphicsMac::OpenURL(const char* url, const char* /*windowTitle*/, const c
 {
   if (!url) return false;
   mLastURL.Set(url);
-  if (IGraphicsObserver* observer = Observer()) observer->OnOpenURL(url);
+  if (AUViewObserver* observer = Observer()) observer->OnOpenURL(url);
   return true;
 }
 
 void IGraphicsMac::PromptUserInput(IControl* control, IParam* /*param*/)
 {
-  if (IGraphicsObserver* observer = Observer()) observer->OnPromptUserInput(control ? control->ParamIdx() : -1);
+  if (AUViewObserver* observer = Observer()) observer->OnPromptUserInput(control ? control->ParamIdx() : -1);
 }
