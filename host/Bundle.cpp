@@ -1,7 +1,9 @@
 // Opening a component bundle: reads and checks the registration in Contents/Info.plist, loads
 // Contents/MacOS/<executable> privately (RTLD_LOCAL) once its ELF headers have been checked, and
-// finds the entry points it names.
-// Called on whichever thread opens a bundle; the loaded library lives as long as the Bundle.
+// finds the entry points it names. Called on whichever thread opens a bundle. Once loaded, the
+// library stays in the process (RTLD_NODELETE), as a plug-in bundle does in a real host: its
+// process-wide state (the panel's image cache, the fonts of its drawing library) lives until
+// the process ends.
 #include <dlfcn.h>
 #include <sys/stat.h>
 
@@ -162,7 +164,7 @@ std::unique_ptr<Bundle> Bundle::Open(const std::string& path, std::string* error
   if (!IsRegularFile(libraryPath)) return refuse("missing library: " + libraryPath);
   if (!CheckSharedLibrary(libraryPath, &why)) return refuse("not a loadable library: " + libraryPath + ": " + why);
   dlerror();
-  bundle->mLibrary = dlopen(libraryPath.c_str(), RTLD_LOCAL | RTLD_NOW);
+  bundle->mLibrary = dlopen(libraryPath.c_str(), RTLD_LOCAL | RTLD_NOW | RTLD_NODELETE);
   if (!bundle->mLibrary)
   {
     const char* reason = dlerror();

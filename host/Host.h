@@ -32,7 +32,8 @@ struct Registration
 // False with a message for a malformed property list or a missing or mistyped entry.
 bool ReadRegistration(const std::string& plist, Registration* registration, std::string* error);
 
-// A loaded bundle. Closing it unloads the library; every Instance must be closed first.
+// A loaded bundle. Every Instance must be closed before it; the library itself stays loaded in
+// the process, as a host keeps plug-in code.
 class Bundle
 {
 public:

@@ -17,10 +17,12 @@ struct Cache
   std::mutex lock;
   std::map<int, std::unique_ptr<LiceImage>> images;
 };
+// Lives until the code holding it is unloaded (the bundle closed by its host, or the process
+// ending); every image goes with it.
 Cache& GetCache()
 {
-  static Cache* cache = new Cache;  // lives to the end of the process, with every image in it
-  return *cache;
+  static Cache cache;
+  return cache;
 }
 
 std::string Lower(std::string text)

@@ -13,6 +13,15 @@ struct LiceImage
   cairo_surface_t* image = nullptr;
   cairo_surface_t* opaque = nullptr;
   int width = 0, height = 0;
+
+  LiceImage() = default;
+  ~LiceImage()
+  {
+    if (opaque) cairo_surface_destroy(opaque);
+    if (image) cairo_surface_destroy(image);
+  }
+  LiceImage(const LiceImage&) = delete;
+  LiceImage& operator=(const LiceImage&) = delete;
 };
 
 // The cached image for the resource, decoded from the bundle's resources on first use; null

@@ -31,7 +31,7 @@ bool Finish(cairo_surface_t* argb, LiceImage* image, std::string* why)
     *why = "out of memory";
     cairo_surface_destroy(image->opaque);
     cairo_surface_destroy(argb);
-    *image = LiceImage();
+    image->opaque = image->image = nullptr;
     return false;
   }
   return true;
