@@ -117,7 +117,8 @@ public:
   // is told after the render call has returned). Setting it waits for a call in progress.
   void SetParameterListener(std::function<void(UInt32 paramID)> listener);
   // Called for every notification: value changes and the begin and end of change gestures
-  // (kAUEvent_...), with the parameter id.
+  // (kAUEvent_...), with the parameter id; on the thread the component delivers from, like the
+  // parameter listener. Setting it waits for a call in progress.
   void SetEventListener(std::function<void(UInt32 eventType, UInt32 paramID)> listener);
 
   // The Cocoa view factory: allocates the class the component names and asks it for a view.

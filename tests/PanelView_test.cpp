@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <limits>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -20,6 +23,30 @@ struct Heard
   bool operator==(const Heard& o) const { return type == o.type && paramID == o.paramID; }
 };
 
+// What the host's listener is told, on the component's delivery thread.
+class HeardLog
+{
+public:
+  void Add(UInt32 type, UInt32 paramID)
+  {
+    std::lock_guard<std::mutex> lock(mLock);
+    mHeard.push_back({type, paramID});
+    mTold.notify_all();
+  }
+  // The notifications once there are n of them (or what came within a generous bound).
+  std::vector<Heard> WaitFor(size_t n)
+  {
+    std::unique_lock<std::mutex> lock(mLock);
+    mTold.wait_for(lock, std::chrono::seconds(20), [&] { return mHeard.size() >= n; });
+    return mHeard;
+  }
+
+private:
+  std::mutex mLock;
+  std::condition_variable mTold;
+  std::vector<Heard> mHeard;
+};
+
 class HostView : public ::testing::Test
 {
 protected:
@@ -32,7 +59,7 @@ protected:
     ASSERT_TRUE(instance);
     ASSERT_EQ(instance->Initialize(), noErr);
     ASSERT_EQ(instance->Reset(), noErr);
-    instance->SetEventListener([this](UInt32 type, UInt32 id) { heard.push_back({type, id}); });
+    instance->SetEventListener([this](UInt32 type, UInt32 id) { heard.Add(type, id); });
     view = orvhost::PanelView::Open(*instance, &error);
     ASSERT_TRUE(view) << error;
     view->Tick();
@@ -40,12 +67,13 @@ protected:
   void TearDown() override
   {
     view.reset();
+    instance->SetEventListener(nullptr);
     instance.reset();
   }
   std::unique_ptr<orvhost::Bundle> bundle;
   std::unique_ptr<orvhost::Instance> instance;
   std::unique_ptr<orvhost::PanelView> view;
-  std::vector<Heard> heard;
+  HeardLog heard;
 };
 
 // The vibrato switch at (123, 474) on the main page.
@@ -70,9 +98,9 @@ TEST_F(HostView, AClickOnTheVibratoSwitchIsAChangeInsideAGesture)
   view->Release(kVibratoX, kVibratoY);
   instance->GetParameter(kVibratoParam, &after);
   EXPECT_EQ(after, 1.0f - before);
-  EXPECT_EQ(heard, (std::vector<Heard>{{kAUEvent_ParameterValueChange, kVibratoParam},
-                                       {kAUEvent_BeginParameterChangeGesture, kVibratoParam},
-                                       {kAUEvent_EndParameterChangeGesture, kVibratoParam}}));
+  EXPECT_EQ(heard.WaitFor(3), (std::vector<Heard>{{kAUEvent_ParameterValueChange, kVibratoParam},
+                                                  {kAUEvent_BeginParameterChangeGesture, kVibratoParam},
+                                                  {kAUEvent_EndParameterChangeGesture, kVibratoParam}}));
   EXPECT_EQ(orvhost::FramePixel(view->Frame(), kVibratoX, kVibratoY), pixelBefore) << "drawn only at a tick";
   EXPECT_TRUE(view->Tick());
   EXPECT_NE(orvhost::FramePixel(view->Frame(), kVibratoX, kVibratoY), pixelBefore);
@@ -92,8 +120,9 @@ TEST_F(HostView, ClosingTheViewWithAPressHeldEndsTheGesture)
 {
   view->Press(kVibratoX, kVibratoY);
   view.reset();
-  ASSERT_FALSE(heard.empty());
-  EXPECT_EQ(heard.back(), (Heard{kAUEvent_EndParameterChangeGesture, kVibratoParam}));
+  const std::vector<Heard> told = heard.WaitFor(3);  // change, begin, end
+  ASSERT_EQ(told.size(), 3u);
+  EXPECT_EQ(told.back(), (Heard{kAUEvent_EndParameterChangeGesture, kVibratoParam}));
   view = orvhost::PanelView::Open(*instance, nullptr);
   ASSERT_TRUE(view) << "the view opens again";
 }

@@ -4,6 +4,8 @@
 // Exit status: 0 done, 1 the component or an output failed, 2 bad command line or event.
 #include <sys/stat.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -120,12 +122,27 @@ bool ParseOptions(int argc, char** argv, Options* options, std::string* error)
   return true;
 }
 
-// Prints what the host is told and what the panel sends, one line each. The lock keeps lines
-// whole should the component notify from another thread.
+// Prints what the host is told and what the panel sends, one line each. The component tells
+// the host on a delivery thread of its own, so the lock keeps lines whole, and Settle lets the
+// notifications of one event arrive before the next event is applied.
 class HostReport : public AUViewObserver
 {
 public:
   explicit HostReport(orvhost::Instance& instance) : mInstance(instance) {}
+
+  // Waits until no notification has come for a short quiet time (a healthy component delivers
+  // within microseconds; the bound only guards against one that never falls quiet).
+  void Settle(std::chrono::milliseconds quiet = std::chrono::milliseconds(40))
+  {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    std::unique_lock<std::mutex> lock(mLock);
+    for (;;)
+    {
+      const long seen = mNotifications;
+      if (!mTold.wait_for(lock, quiet, [&] { return mNotifications != seen; })) return;
+      if (std::chrono::steady_clock::now() > giveUp) return;
+    }
+  }
 
   void OnEvent(UInt32 type, UInt32 paramID)
   {
@@ -160,9 +177,13 @@ private:
     std::lock_guard<std::mutex> lock(mLock);
     std::printf(format, args...);
     std::fflush(stdout);
+    ++mNotifications;
+    mTold.notify_all();
   }
   orvhost::Instance& mInstance;
   std::mutex mLock;
+  std::condition_variable mTold;
+  long mNotifications = 0;
 };
 
 std::string Status(const char* what, OSStatus status)
@@ -197,8 +218,8 @@ OSStatus RenderFrames(orvhost::Instance& instance, long frames, UInt32 block)
 }
 
 // Applies one event; 0, or 1 with *error when the component or an output fails.
-int Apply(const orvtools::PanelEvent& e, orvhost::Instance& instance, orvhost::PanelView& view, UInt32 block,
-          std::string* error)
+int Apply(const orvtools::PanelEvent& e, orvhost::Instance& instance, orvhost::PanelView& view, HostReport& report,
+          UInt32 block, std::string* error)
 {
   const int x = static_cast<int>(e.args[0]), y = static_cast<int>(e.args[1]);
   OSStatus status = noErr;
@@ -217,6 +238,7 @@ int Apply(const orvtools::PanelEvent& e, orvhost::Instance& instance, orvhost::P
     case orvtools::PanelEvent::kDblClick:
       view.Press(x, y, e.modifiers);
       view.Release(x, y, e.modifiers);
+      report.Settle();  // a user's second press comes a moment later: the host hears the first
       view.DoubleClick(x, y, e.modifiers);
       view.Release(x, y, e.modifiers);
       break;
@@ -273,13 +295,17 @@ int Run(const Options& options)
     view->SetObserver(&report);
     view->Tick();
     for (const orvtools::PanelEvent& event : events)
-      if ((code = Apply(event, *instance, *view, options.unit.block, &error)) != 0) break;
+    {
+      if ((code = Apply(event, *instance, *view, report, options.unit.block, &error)) != 0) break;
+      report.Settle();
+    }
     if (code == 0)
     {
       if (!options.outputGiven) mkdir("out", 0777);
       if (!orvhost::WriteFramePng(view->Frame(), options.output, &error)) code = 1;
     }
   }
+  report.Settle();  // what closing the view ended
   instance->SetEventListener(nullptr);
   return code ? Fail(code, error) : 0;
 }
