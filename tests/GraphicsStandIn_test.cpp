@@ -442,4 +442,59 @@ TEST(Images, TheCacheIsSafeFromSeveralThreads)
   for (int t = 1; t < 4; ++t) EXPECT_EQ(data[t], data[0]) << "one decode, shared";
 }
 
+// ---- text --------------------------------------------------------------------------------------------
+
+// Where the ink of a text lies in the frame: its columns and rows, or an empty box.
+IRECT InkOf(IGraphicsMac& graphics)
+{
+  const AUViewFrame frame = graphics.GetFrame();
+  IRECT ink;
+  for (int y = 0; y < frame.height; ++y)
+    for (int x = 0; x < frame.width; ++x)
+    {
+      const uint32_t p = reinterpret_cast<const uint32_t*>(frame.pixels + y * frame.stride)[x];
+      if ((p & 0xFFFFFFu) == 0) continue;  // the frame starts black
+      ink = ink.Union(IRECT(x, y, x + 1, y + 1));
+    }
+  return ink;
+}
+
+TEST(Text, AlignedInTheBoxWithItsLineTopBelowTheTop)
+{
+  const IColor white(255, 255, 255, 255);
+  struct Case
+  {
+    IText::EAlign align;
+    int size;
+  } cases[] = {{IText::kAlignNear, 17}, {IText::kAlignCenter, 16}, {IText::kAlignFar, 17}, {IText::kAlignFar, 12}};
+  for (const Case& c : cases)
+  {
+    IGraphicsMac graphics(nullptr, 200, 60);
+    IText style(c.size, &white, nullptr, IText::kStyleNormal, c.align);
+    IRECT box(40, 10, 160, 50);
+    char text[] = "Any 16";
+    EXPECT_TRUE(graphics.DrawIText(&style, text, &box));
+    const IRECT ink = InkOf(graphics);
+    const int points = static_cast<int>(0.75 * c.size);
+    SCOPED_TRACE(c.size);
+    ASSERT_FALSE(ink.Empty());
+    EXPECT_GE(ink.T, box.T + points / 4 + 6) << "nothing above the line's top";
+    EXPECT_LT(ink.T, box.T + points / 4 + 6 + points) << "the capitals start within the line";
+    const int left = ink.L - box.L, right = box.R - ink.R;
+    const int offCentre = std::abs(left - right);
+    EXPECT_LE(c.align == IText::kAlignNear ? left : c.align == IText::kAlignFar ? right : offCentre, 2);
+  }
+}
+
+TEST(Text, WithoutARasterOrTextNothingIsDrawn)
+{
+  IGraphics plain(nullptr, 10, 10);
+  IText style;
+  IRECT box(0, 0, 10, 10);
+  char text[] = "x";
+  EXPECT_FALSE(plain.DrawIText(&style, text, &box));
+  IGraphicsMac graphics(nullptr, 10, 10);
+  EXPECT_FALSE(graphics.DrawIText(&style, nullptr, &box));
+}
+
 }  // namespace

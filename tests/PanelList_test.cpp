@@ -215,6 +215,25 @@ TEST(PageSwitching, TheWholeTransitionTable)
     }
 }
 
+TEST(PageSwitching, RestoringAStateThatSaysOpenOpensTheSettingsPage)
+{
+  PanelOrvax source;
+  source.HideSettings(false);
+  ByteChunk open, closed;
+  ASSERT_TRUE(source.SerializeState(&open));
+  source.HideSettings(true);
+  ASSERT_TRUE(source.SerializeState(&closed));
+
+  PanelOrvax plug;
+  plug.MidiLearn(kSwellParam);
+  plug.HideAbout(false);
+  ASSERT_GT(plug.UnserializeState(&open, 0), 0);
+  EXPECT_EQ(StateOf(plug), kSettingsPage) << "opening closes the about box";
+  EXPECT_EQ(plug.LearnParam(), -1);
+  ASSERT_GT(plug.UnserializeState(&closed, 0), 0);
+  EXPECT_EQ(StateOf(plug), kSettingsPage) << "a closed flag leaves the page as it was";
+}
+
 // A page button's switch on the GUI thread and a state restore's on a host thread never
 // interleave: between them the panel is always in one of the four page states.
 TEST(PageSwitching, APanelSwitchAndAStateRestoreNeverOverlap)
