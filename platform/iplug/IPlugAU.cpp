@@ -86,6 +86,9 @@ void CopyText(char* dest, size_t size, const char* text) { std::snprintf(dest, s
 
 }  // namespace
 
+struct PropertyCall;
+struct PropertyEntry;
+
 // The dispatcher's pieces; a friend of IPlugAU. Everything below Entry runs with the plug-in
 // mutex held unless its comment says otherwise.
 struct IPlugAUDispatch
@@ -98,18 +101,23 @@ struct IPlugAUDispatch
   static ComponentResult Initialize(IPlugAU* plug);
   static ComponentResult Uninitialize(IPlugAU* plug);
 
-  // Checks scope and element and gives the property's size and writability.
-  static ComponentResult PropertyShape(IPlugAU* plug, UInt32 prop, UInt32 scope, UInt32 element, UInt32* size,
-                                       bool* writable, std::vector<uint8_t>* classInfo);
+  // The property table (below) and its use: the entry of a property, its shape (scope, element
+  // and size checked), and the three property selectors.
+  static const PropertyEntry* FindProperty(UInt32 prop);
+  static ComponentResult PropertyShape(PropertyCall& call, UInt32 prop, const PropertyEntry** entry, UInt32* size);
   static ComponentResult GetPropertyInfo(IPlugAU* plug, UInt32 prop, UInt32 scope, UInt32 element, UInt32* outSize,
                                          bool* outWritable);
   static ComponentResult GetProperty(IPlugAU* plug, UInt32 prop, UInt32 scope, UInt32 element, void* data,
                                      UInt32* ioSize);
-  static void ReadProperty(IPlugAU* plug, UInt32 prop, UInt32 scope, UInt32 element, void* data,
-                           const std::vector<uint8_t>& classInfo);
   static ComponentResult SetProperty(IPlugAU* plug, UInt32 prop, UInt32 scope, UInt32 element, const void* data,
                                      UInt32 size);
   static ComponentResult SetStreamFormat(IPlugAU* plug, const AudioStreamBasicDescription& format);
+  // Property values that need more than one line.
+  static AudioStreamBasicDescription StreamFormatOf(const IPlugAU* plug);
+  static AudioUnitParameterInfo ParameterInfoOf(const IParam& param);
+  static AUComponentIdentity IdentityOf(const IPlugAU* plug);
+  static void WritePresetList(const IPlugAU* plug, void* data);
+  static void WriteFastProc(UInt32 selector, void* data);
 
   static ComponentResult GetParameter(IPlugAU* plug, UInt32 paramID, UInt32 scope, Float32* outValue);
   static ComponentResult SetParameter(IPlugAU* plug, UInt32 paramID, UInt32 scope, Float32 value);
@@ -267,102 +275,260 @@ ComponentResult IPlugAUDispatch::Uninitialize(IPlugAU* plug)
 
 // ---- properties ------------------------------------------------------------------------------
 
-ComponentResult IPlugAUDispatch::PropertyShape(IPlugAU* plug, UInt32 prop, UInt32 scope, UInt32 element, UInt32* size,
-                                               bool* writable, std::vector<uint8_t>* classInfo)
+// One property as a host call meets it. The table below is the whole property contract: which
+// scopes and elements it lives in, its size, how it reads, how it is set (no setter: not
+// writable) and whether it may change while the unit is initialised (a property that sizes the
+// render buffers may not: it takes only its current value then).
+struct PropertyCall
 {
-  *writable = false;
-  const bool global = scope == kAUScope_Global;
-  auto globalOnly = [&](UInt32 bytes) -> ComponentResult {
-    if (!global) return kAUErr_InvalidScope;
-    if (element != 0) return kAUErr_InvalidElement;
-    *size = bytes;
-    return noErr;
-  };
-  switch (prop)
+  IPlugAU* plug;
+  UInt32 scope;
+  UInt32 element;
+  std::vector<uint8_t> classInfo;  // the state dictionary, built once per call when read
+};
+
+enum class PropertyScope
+{
+  kGlobal,          // global scope, element 0
+  kGlobalOrOutput,  // global or output scope, element 0
+  kOutput,          // output scope, element 0
+  kAnyBus,          // global, input or output scope, element 0
+  kParameter,       // global scope, the element a parameter index
+  kFastDispatch     // global scope, the element a selector with a fast procedure
+};
+
+struct PropertyEntry
+{
+  UInt32 prop;
+  PropertyScope scope;
+  // The value's size; may fail (the class info is built to be measured).
+  ComponentResult (*size)(PropertyCall& call, UInt32* bytes);
+  // Writes the value into data (room for size bytes; ParameterValueName also reads it).
+  void (*get)(PropertyCall& call, void* data);
+  // Sets it from data of the checked size; null: not writable.
+  ComponentResult (*set)(PropertyCall& call, const void* data, UInt32 size);
+  // Null: settable while initialised. Otherwise, while initialised, only a value for which this
+  // is true (the current one) is accepted; any other gets kAUErr_Initialized.
+  bool (*isCurrent)(PropertyCall& call, const void* data);
+  bool (*offered)(const IPlugAU* plug);  // null: always; otherwise absent when false
+};
+
+namespace
+{
+
+template <UInt32 kBytes>
+ComponentResult FixedSize(PropertyCall&, UInt32* bytes)
+{
+  *bytes = kBytes;
+  return ComponentResult{noErr};
+}
+
+bool IsFastSelector(UInt32 element)
+{
+  return element == static_cast<UInt32>(kAudioUnitRenderSelect) ||
+         element == static_cast<UInt32>(kAudioUnitGetParameterSelect) ||
+         element == static_cast<UInt32>(kAudioUnitSetParameterSelect) ||
+         element == static_cast<UInt32>(kMusicDeviceMIDIEventSelect);
+}
+
+ComponentResult CheckScope(PropertyScope rule, const PropertyCall& call)
+{
+  const bool global = call.scope == kAUScope_Global;
+  switch (rule)
   {
-    case kAUProp_ClassInfo:
-    {
+    case PropertyScope::kGlobal:
       if (!global) return kAUErr_InvalidScope;
-      if (element != 0) return kAUErr_InvalidElement;
-      ByteChunk dictionary;
-      const ComponentResult result = plug->GetState(&dictionary);
-      if (result != noErr) return result;
-      classInfo->assign(dictionary.GetBytes(), dictionary.GetBytes() + dictionary.Size());
-      *size = static_cast<UInt32>(classInfo->size());
-      *writable = true;
-      return noErr;
-    }
-    case kAUProp_SampleRate:
-      if (!global && scope != kAUScope_Output) return kAUErr_InvalidScope;
-      if (element != 0) return kAUErr_InvalidElement;
-      *size = sizeof(Float64);
-      *writable = true;
-      return noErr;
-    case kAUProp_StreamFormat:
-      if (scope != kAUScope_Output) return kAUErr_InvalidScope;
-      if (element != 0) return kAUErr_InvalidElement;
-      *size = sizeof(AudioStreamBasicDescription);
-      *writable = true;
-      return noErr;
-    case kAUProp_ElementCount:
-      if (scope > kAUScope_Output) return kAUErr_InvalidScope;
-      if (element != 0) return kAUErr_InvalidElement;
-      *size = sizeof(UInt32);
-      return noErr;
-    case kAUProp_ParameterList:
-      return globalOnly(sizeof(UInt32) * static_cast<UInt32>(plug->NParams()));
-    case kAUProp_ParameterInfo:
-    case kAUProp_ParameterValueName:
+      return call.element == 0 ? noErr : kAUErr_InvalidElement;
+    case PropertyScope::kGlobalOrOutput:
+      if (!global && call.scope != kAUScope_Output) return kAUErr_InvalidScope;
+      return call.element == 0 ? noErr : kAUErr_InvalidElement;
+    case PropertyScope::kOutput:
+      if (call.scope != kAUScope_Output) return kAUErr_InvalidScope;
+      return call.element == 0 ? noErr : kAUErr_InvalidElement;
+    case PropertyScope::kAnyBus:
+      if (call.scope > kAUScope_Output) return kAUErr_InvalidScope;
+      return call.element == 0 ? noErr : kAUErr_InvalidElement;
+    case PropertyScope::kParameter:
       if (!global) return kAUErr_InvalidScope;
-      if (element >= static_cast<UInt32>(plug->NParams())) return kAUErr_InvalidParameter;
-      *size = prop == kAUProp_ParameterInfo ? sizeof(AudioUnitParameterInfo) : sizeof(AUParameterValueName);
-      return noErr;
-    case kAUProp_FastDispatch:
+      return call.element < static_cast<UInt32>(call.plug->NParams()) ? noErr : kAUErr_InvalidParameter;
+    case PropertyScope::kFastDispatch:
       if (!global) return kAUErr_InvalidScope;
-      if (element != static_cast<UInt32>(kAudioUnitRenderSelect) &&
-          element != static_cast<UInt32>(kAudioUnitGetParameterSelect) &&
-          element != static_cast<UInt32>(kAudioUnitSetParameterSelect) &&
-          element != static_cast<UInt32>(kMusicDeviceMIDIEventSelect))
-        return kAUErr_InvalidElement;
-      *size = sizeof(void*);
-      return noErr;
-    case kAUProp_Latency:
-    case kAUProp_TailTime:
-      return globalOnly(sizeof(Float64));
-    case kAUProp_SupportedNumChannels:
-      return globalOnly(sizeof(AUChannelInfo));
-    case kAUProp_FactoryPresets:
-      return globalOnly(sizeof(AUPresetList));
-    case kAUProp_ComponentIdentity:
-      return globalOnly(sizeof(AUComponentIdentity));
-    case kAUProp_CocoaUI:
-      if (!plug->GetGUI()) return kAUErr_InvalidProperty;
-      return globalOnly(sizeof(AUCocoaViewInfo));
-    case kAUProp_MaximumFramesPerSlice:
-    case kAUProp_BypassEffect:
-    case kAUProp_CurrentPreset:
-    case kAUProp_PresentPreset:
-    {
-      const ComponentResult result = globalOnly(
-          prop == kAUProp_CurrentPreset || prop == kAUProp_PresentPreset ? sizeof(AUPreset) : sizeof(UInt32));
-      *writable = result == noErr;
-      return result;
-    }
-    default:
-      return kAUErr_InvalidProperty;
+      return IsFastSelector(call.element) ? noErr : kAUErr_InvalidElement;
   }
+  return kAUErr_InvalidScope;
+}
+
+AUPreset CurrentPreset(const IPlugAU* plug)
+{
+  AUPreset preset{};
+  preset.presetNumber = plug->GetCurrentPresetIdx();
+  CopyText(preset.presetName, sizeof preset.presetName, plug->GetPresetName(plug->GetCurrentPresetIdx()));
+  return preset;
+}
+
+ComponentResult SelectPreset(PropertyCall& call, const void* data, UInt32)
+{
+  return call.plug->RestorePreset(static_cast<int>(ReadValue<AUPreset>(data).presetNumber))
+             ? noErr
+             : kAUErr_InvalidPropertyValue;
+}
+
+}  // namespace
+
+const PropertyEntry* IPlugAUDispatch::FindProperty(UInt32 prop)
+{
+  static const PropertyEntry kProperties[] = {
+      {kAUProp_ClassInfo, PropertyScope::kGlobal,
+       [](PropertyCall& call, UInt32* bytes) -> ComponentResult {
+         ByteChunk dictionary;
+         const ComponentResult result = call.plug->GetState(&dictionary);
+         if (result != noErr) return result;
+         call.classInfo.assign(dictionary.GetBytes(), dictionary.GetBytes() + dictionary.Size());
+         *bytes = static_cast<UInt32>(call.classInfo.size());
+         return noErr;
+       },
+       [](PropertyCall& call, void* data) {
+         if (!call.classInfo.empty()) std::memcpy(data, call.classInfo.data(), call.classInfo.size());
+       },
+       [](PropertyCall& call, const void* data, UInt32 size) -> ComponentResult {
+         if (size > static_cast<UInt32>(AUStateDict::kMaxBytes)) return kAUErr_InvalidPropertyValue;
+         ByteChunk dictionary;
+         if (dictionary.PutBytes(data, static_cast<int>(size)) != static_cast<int>(size)) return kAUErr_NoMemory;
+         return call.plug->SetState(dictionary);
+       },
+       nullptr, nullptr},
+      {kAUProp_SampleRate, PropertyScope::kGlobalOrOutput, FixedSize<sizeof(Float64)>,
+       [](PropertyCall& call, void* data) { WriteValue<Float64>(data, call.plug->GetSampleRate()); },
+       [](PropertyCall& call, const void* data, UInt32) -> ComponentResult {
+         const Float64 rate = ReadValue<Float64>(data);
+         if (!ValidSampleRate(rate)) return kAUErr_InvalidPropertyValue;
+         call.plug->SetSampleRate(rate);
+         call.plug->Reset();
+         return noErr;
+       },
+       nullptr, nullptr},
+      {kAUProp_StreamFormat, PropertyScope::kOutput, FixedSize<sizeof(AudioStreamBasicDescription)>,
+       [](PropertyCall& call, void* data) { WriteValue(data, StreamFormatOf(call.plug)); },
+       [](PropertyCall& call, const void* data, UInt32) {
+         return SetStreamFormat(call.plug, ReadValue<AudioStreamBasicDescription>(data));
+       },
+       [](PropertyCall& call, const void* data) {
+         const AudioStreamBasicDescription format = ReadValue<AudioStreamBasicDescription>(data);
+         const AudioStreamBasicDescription current = StreamFormatOf(call.plug);
+         return format.mChannelsPerFrame == current.mChannelsPerFrame && format.mSampleRate == current.mSampleRate;
+       },
+       nullptr},
+      {kAUProp_ElementCount, PropertyScope::kAnyBus, FixedSize<sizeof(UInt32)>,
+       [](PropertyCall& call, void* data) { WriteValue<UInt32>(data, call.scope == kAUScope_Input ? 0 : 1); }, nullptr,
+       nullptr, nullptr},
+      {kAUProp_ParameterList, PropertyScope::kGlobal,
+       [](PropertyCall& call, UInt32* bytes) -> ComponentResult {
+         *bytes = sizeof(UInt32) * static_cast<UInt32>(call.plug->NParams());
+         return noErr;
+       },
+       [](PropertyCall& call, void* data) {
+         for (int i = 0; i < call.plug->NParams(); ++i)
+           WriteValue<UInt32>(static_cast<uint8_t*>(data) + sizeof(UInt32) * static_cast<size_t>(i), i);
+       },
+       nullptr, nullptr, nullptr},
+      {kAUProp_ParameterInfo, PropertyScope::kParameter, FixedSize<sizeof(AudioUnitParameterInfo)>,
+       [](PropertyCall& call, void* data) {
+         WriteValue(data, ParameterInfoOf(*call.plug->GetParam(static_cast<int>(call.element))));
+       },
+       nullptr, nullptr, nullptr},
+      {kAUProp_ParameterValueName, PropertyScope::kParameter, FixedSize<sizeof(AUParameterValueName)>,
+       [](PropertyCall& call, void* data) {
+         AUParameterValueName valueName = ReadValue<AUParameterValueName>(data);
+         call.plug->GetParam(static_cast<int>(call.element))
+             ->GetDisplayForHost(valueName.paramValue, false, valueName.text, sizeof valueName.text);
+         WriteValue(data, valueName);
+       },
+       nullptr, nullptr, nullptr},
+      {kAUProp_FastDispatch, PropertyScope::kFastDispatch, FixedSize<sizeof(void*)>,
+       [](PropertyCall& call, void* data) { WriteFastProc(call.element, data); }, nullptr, nullptr, nullptr},
+      {kAUProp_Latency, PropertyScope::kGlobal, FixedSize<sizeof(Float64)>,
+       [](PropertyCall& call, void* data) {
+         WriteValue<Float64>(data, call.plug->GetLatency() / call.plug->GetSampleRate());
+       },
+       nullptr, nullptr, nullptr},
+      {kAUProp_TailTime, PropertyScope::kGlobal, FixedSize<sizeof(Float64)>,
+       [](PropertyCall&, void* data) { WriteValue<Float64>(data, 0.0); }, nullptr, nullptr, nullptr},
+      {kAUProp_SupportedNumChannels, PropertyScope::kGlobal, FixedSize<sizeof(AUChannelInfo)>,
+       [](PropertyCall& call, void* data) {
+         const AUChannelInfo channels{static_cast<int16_t>(call.plug->NInChannels()),
+                                      static_cast<int16_t>(call.plug->NOutChannels())};
+         WriteValue(data, channels);
+       },
+       nullptr, nullptr, nullptr},
+      {kAUProp_FactoryPresets, PropertyScope::kGlobal, FixedSize<sizeof(AUPresetList)>,
+       [](PropertyCall& call, void* data) { WritePresetList(call.plug, data); }, nullptr, nullptr, nullptr},
+      {kAUProp_ComponentIdentity, PropertyScope::kGlobal, FixedSize<sizeof(AUComponentIdentity)>,
+       [](PropertyCall& call, void* data) { WriteValue(data, IdentityOf(call.plug)); }, nullptr, nullptr, nullptr},
+      {kAUProp_CocoaUI, PropertyScope::kGlobal, FixedSize<sizeof(AUCocoaViewInfo)>,
+       [](PropertyCall& call, void* data) {
+         AUCocoaViewInfo info{};
+         CopyText(info.bundleID, sizeof info.bundleID, call.plug->GetBundleID());
+         CopyText(info.className, sizeof info.className, call.plug->GetCocoaViewFactoryClassName());
+         info.alloc = AUCocoaAllocClass;
+         WriteValue(data, info);
+       },
+       nullptr, nullptr, [](const IPlugAU* plug) { return plug->GetGUI() != nullptr; }},
+      {kAUProp_MaximumFramesPerSlice, PropertyScope::kGlobal, FixedSize<sizeof(UInt32)>,
+       [](PropertyCall& call, void* data) { WriteValue<UInt32>(data, static_cast<UInt32>(call.plug->GetBlockSize())); },
+       [](PropertyCall& call, const void* data, UInt32) -> ComponentResult {
+         const UInt32 frames = ReadValue<UInt32>(data);
+         if (frames < 1 || frames > IPlugAU::kMaxFramesPerSlice) return kAUErr_InvalidPropertyValue;
+         call.plug->SetBlockSize(static_cast<int>(frames));
+         call.plug->Reset();
+         return noErr;
+       },
+       [](PropertyCall& call, const void* data) {
+         return ReadValue<UInt32>(data) == static_cast<UInt32>(call.plug->GetBlockSize());
+       },
+       nullptr},
+      {kAUProp_BypassEffect, PropertyScope::kGlobal, FixedSize<sizeof(UInt32)>,
+       [](PropertyCall& call, void* data) { WriteValue<UInt32>(data, call.plug->IsBypassed() ? 1 : 0); },
+       [](PropertyCall& call, const void* data, UInt32) -> ComponentResult {
+         const UInt32 bypass = ReadValue<UInt32>(data);
+         if (bypass > 1) return kAUErr_InvalidPropertyValue;
+         call.plug->mBypassed = bypass == 1;
+         call.plug->Reset();
+         return noErr;
+       },
+       nullptr, nullptr},
+      {kAUProp_CurrentPreset, PropertyScope::kGlobal, FixedSize<sizeof(AUPreset)>,
+       [](PropertyCall& call, void* data) { WriteValue(data, CurrentPreset(call.plug)); }, SelectPreset, nullptr,
+       nullptr},
+      {kAUProp_PresentPreset, PropertyScope::kGlobal, FixedSize<sizeof(AUPreset)>,
+       [](PropertyCall& call, void* data) { WriteValue(data, CurrentPreset(call.plug)); }, SelectPreset, nullptr,
+       nullptr},
+  };
+  for (const PropertyEntry& entry : kProperties)
+    if (entry.prop == prop) return &entry;
+  return nullptr;
+}
+
+// The entry of a property the plug-in offers, with its scope and element checked and its size.
+ComponentResult IPlugAUDispatch::PropertyShape(PropertyCall& call, UInt32 prop, const PropertyEntry** entry,
+                                               UInt32* size)
+{
+  *entry = FindProperty(prop);
+  if (!*entry || ((*entry)->offered && !(*entry)->offered(call.plug))) return kAUErr_InvalidProperty;
+  const ComponentResult scope = CheckScope((*entry)->scope, call);
+  if (scope != noErr) return scope;
+  return (*entry)->size(call, size);
 }
 
 ComponentResult IPlugAUDispatch::GetPropertyInfo(IPlugAU* plug, UInt32 prop, UInt32 scope, UInt32 element,
                                                  UInt32* outSize, bool* outWritable)
 {
+  PropertyCall call{plug, scope, element, {}};
+  const PropertyEntry* entry = nullptr;
   UInt32 size = 0;
-  bool writable = false;
-  std::vector<uint8_t> classInfo;
-  const ComponentResult result = PropertyShape(plug, prop, scope, element, &size, &writable, &classInfo);
+  const ComponentResult result = PropertyShape(call, prop, &entry, &size);
   if (result != noErr) return result;
   if (outSize) *outSize = size;
-  if (outWritable) *outWritable = writable;
+  if (outWritable) *outWritable = entry->set != nullptr;
   return noErr;
 }
 
@@ -370,222 +536,108 @@ ComponentResult IPlugAUDispatch::GetProperty(IPlugAU* plug, UInt32 prop, UInt32 
                                              UInt32* ioSize)
 {
   if (!ioSize) return kAUErr_BadParam;
+  PropertyCall call{plug, scope, element, {}};
+  const PropertyEntry* entry = nullptr;
   UInt32 size = 0;
-  bool writable = false;
-  std::vector<uint8_t> classInfo;
-  const ComponentResult result = PropertyShape(plug, prop, scope, element, &size, &writable, &classInfo);
+  const ComponentResult result = PropertyShape(call, prop, &entry, &size);
   if (result != noErr) return result;
-  if (!data)
-  {
-    *ioSize = size;
-    return noErr;
-  }
-  if (*ioSize < size)
+  if (data && *ioSize < size)
   {
     *ioSize = size;
     return kAUErr_BadParam;
   }
-  ReadProperty(plug, prop, scope, element, data, classInfo);
+  if (data) entry->get(call, data);
   *ioSize = size;
   return noErr;
 }
 
-// The value of a property whose shape was checked; data holds room for it.
-void IPlugAUDispatch::ReadProperty(IPlugAU* plug, UInt32 prop, UInt32 scope, UInt32 element, void* data,
-                                   const std::vector<uint8_t>& classInfo)
-{
-  switch (prop)
-  {
-    case kAUProp_ClassInfo:
-      if (!classInfo.empty()) std::memcpy(data, classInfo.data(), classInfo.size());
-      break;
-    case kAUProp_SampleRate:
-      WriteValue<Float64>(data, plug->GetSampleRate());
-      break;
-    case kAUProp_StreamFormat:
-    {
-      const UInt32 channels = plug->mStreamChannels ? plug->mStreamChannels : plug->NOutChannels();
-      const AudioStreamBasicDescription format{
-          plug->GetSampleRate(), kAUFormat_LinearPCM, kAUFormatFlags_Float32NonInterleaved, 4, channels, 32};
-      WriteValue(data, format);
-      break;
-    }
-    case kAUProp_ElementCount:
-      WriteValue<UInt32>(data, scope == kAUScope_Input ? 0 : 1);
-      break;
-    case kAUProp_ParameterList:
-      for (int i = 0; i < plug->NParams(); ++i)
-        WriteValue<UInt32>(static_cast<uint8_t*>(data) + sizeof(UInt32) * static_cast<size_t>(i), i);
-      break;
-    case kAUProp_ParameterInfo:
-    {
-      const IParam* param = plug->GetParam(static_cast<int>(element));
-      AudioUnitParameterInfo info{};
-      CopyText(info.name, sizeof info.name, param->GetNameForHost());
-      CopyText(info.unitName, sizeof info.unitName, param->GetLabelForHost());
-      info.flags = kAUParamFlag_Readable | kAUParamFlag_Writable;
-      if (param->Type() == IParam::kTypeBool) info.flags |= kAUParamFlag_IsBoolean;
-      if (param->Type() == IParam::kTypeInt) info.flags |= kAUParamFlag_IsInteger;
-      if (param->GetNDisplayTexts() > 0) info.flags |= kAUParamFlag_HasValueNames;
-      info.minValue = static_cast<Float32>(param->GetMin());
-      info.maxValue = static_cast<Float32>(param->GetMax());
-      info.defaultValue = static_cast<Float32>(param->GetDefault());
-      info.step = static_cast<Float32>(param->GetStep());
-      info.displayPrecision = static_cast<UInt32>(param->GetPrecision());
-      WriteValue(data, info);
-      break;
-    }
-    case kAUProp_ParameterValueName:
-    {
-      AUParameterValueName valueName = ReadValue<AUParameterValueName>(data);
-      plug->GetParam(static_cast<int>(element))
-          ->GetDisplayForHost(valueName.paramValue, false, valueName.text, sizeof valueName.text);
-      WriteValue(data, valueName);
-      break;
-    }
-    case kAUProp_FastDispatch:
-      switch (element)
-      {
-        case kAudioUnitRenderSelect:
-          WriteValue<AURenderProc>(data, FastRender);
-          break;
-        case kAudioUnitGetParameterSelect:
-          WriteValue<AUGetParameterProc>(data, FastGetParameter);
-          break;
-        case kAudioUnitSetParameterSelect:
-          WriteValue<AUSetParameterProc>(data, FastSetParameter);
-          break;
-        default:
-          WriteValue<MusicDeviceMIDIEventProc>(data, FastMidiEvent);
-          break;
-      }
-      break;
-    case kAUProp_Latency:
-      WriteValue<Float64>(data, plug->GetLatency() / plug->GetSampleRate());
-      break;
-    case kAUProp_TailTime:
-      WriteValue<Float64>(data, 0.0);
-      break;
-    case kAUProp_SupportedNumChannels:
-    {
-      const AUChannelInfo channels{static_cast<int16_t>(plug->NInChannels()),
-                                   static_cast<int16_t>(plug->NOutChannels())};
-      WriteValue(data, channels);
-      break;
-    }
-    case kAUProp_MaximumFramesPerSlice:
-      WriteValue<UInt32>(data, static_cast<UInt32>(plug->GetBlockSize()));
-      break;
-    case kAUProp_BypassEffect:
-      WriteValue<UInt32>(data, plug->IsBypassed() ? 1 : 0);
-      break;
-    case kAUProp_FactoryPresets:
-    {
-      AUPresetList list{};
-      list.count = static_cast<UInt32>(plug->NPresets() < kAUMaxPresets ? plug->NPresets() : kAUMaxPresets);
-      for (UInt32 i = 0; i < list.count; ++i)
-      {
-        list.presets[i].presetNumber = static_cast<SInt32>(i);
-        CopyText(list.presets[i].presetName, sizeof list.presets[i].presetName,
-                 plug->GetPresetName(static_cast<int>(i)));
-      }
-      WriteValue(data, list);
-      break;
-    }
-    case kAUProp_CurrentPreset:
-    case kAUProp_PresentPreset:
-    {
-      AUPreset preset{};
-      preset.presetNumber = plug->GetCurrentPresetIdx();
-      CopyText(preset.presetName, sizeof preset.presetName, plug->GetPresetName(plug->GetCurrentPresetIdx()));
-      WriteValue(data, preset);
-      break;
-    }
-    case kAUProp_CocoaUI:
-    {
-      AUCocoaViewInfo info{};
-      CopyText(info.bundleID, sizeof info.bundleID, plug->GetBundleID());
-      CopyText(info.className, sizeof info.className, plug->GetCocoaViewFactoryClassName());
-      info.alloc = AUCocoaAllocClass;
-      WriteValue(data, info);
-      break;
-    }
-    case kAUProp_ComponentIdentity:
-    {
-      AUComponentIdentity identity{};
-      identity.type = kAUType_MusicDevice;
-      identity.subtype = static_cast<UInt32>(plug->GetUniqueID());
-      identity.manufacturer = static_cast<UInt32>(plug->GetMfrID());
-      identity.version = static_cast<UInt32>(plug->GetEffectVersion());
-      CopyText(identity.name, sizeof identity.name, plug->GetEffectName());
-      CopyText(identity.manufacturerName, sizeof identity.manufacturerName, plug->GetMfrName());
-      WriteValue(data, identity);
-      break;
-    }
-    default:
-      break;
-  }
-}
-
+// The class info takes a dictionary of any size (it is not measured against the current one);
+// every other property exactly its size.
 ComponentResult IPlugAUDispatch::SetProperty(IPlugAU* plug, UInt32 prop, UInt32 scope, UInt32 element, const void* data,
                                              UInt32 size)
 {
+  PropertyCall call{plug, scope, element, {}};
+  const PropertyEntry* entry = FindProperty(prop);
+  UInt32 expected = 0;
   if (prop == kAUProp_ClassInfo)
   {
-    if (scope != kAUScope_Global) return kAUErr_InvalidScope;
-    if (element != 0) return kAUErr_InvalidElement;
+    const ComponentResult scopeResult = CheckScope(entry->scope, call);
+    if (scopeResult != noErr) return scopeResult;
     if (!data) return kAUErr_BadParam;
-    if (size > static_cast<UInt32>(AUStateDict::kMaxBytes)) return kAUErr_InvalidPropertyValue;
-    ByteChunk dictionary;
-    if (dictionary.PutBytes(data, static_cast<int>(size)) != static_cast<int>(size)) return kAUErr_NoMemory;
-    return plug->SetState(dictionary);
+    return entry->set(call, data, size);
   }
-
-  UInt32 expected = 0;
-  bool writable = false;
-  std::vector<uint8_t> unused;
-  const ComponentResult shape = PropertyShape(plug, prop, scope, element, &expected, &writable, &unused);
+  const ComponentResult shape = PropertyShape(call, prop, &entry, &expected);
   if (shape != noErr) return shape;
-  if (!writable) return kAUErr_PropertyNotWritable;
+  if (!entry->set) return kAUErr_PropertyNotWritable;
   if (!data || size != expected) return kAUErr_BadParam;
+  if (entry->isCurrent && plug->IsActive() && !entry->isCurrent(call, data)) return kAUErr_Initialized;
+  return entry->set(call, data, size);
+}
 
-  switch (prop)
+AudioStreamBasicDescription IPlugAUDispatch::StreamFormatOf(const IPlugAU* plug)
+{
+  const UInt32 channels = plug->mStreamChannels ? plug->mStreamChannels : plug->NOutChannels();
+  return AudioStreamBasicDescription{
+      plug->GetSampleRate(), kAUFormat_LinearPCM, kAUFormatFlags_Float32NonInterleaved, 4, channels, 32};
+}
+
+AudioUnitParameterInfo IPlugAUDispatch::ParameterInfoOf(const IParam& param)
+{
+  AudioUnitParameterInfo info{};
+  CopyText(info.name, sizeof info.name, param.GetNameForHost());
+  CopyText(info.unitName, sizeof info.unitName, param.GetLabelForHost());
+  info.flags = kAUParamFlag_Readable | kAUParamFlag_Writable;
+  if (param.Type() == IParam::kTypeBool) info.flags |= kAUParamFlag_IsBoolean;
+  if (param.Type() == IParam::kTypeInt) info.flags |= kAUParamFlag_IsInteger;
+  if (param.GetNDisplayTexts() > 0) info.flags |= kAUParamFlag_HasValueNames;
+  info.minValue = static_cast<Float32>(param.GetMin());
+  info.maxValue = static_cast<Float32>(param.GetMax());
+  info.defaultValue = static_cast<Float32>(param.GetDefault());
+  info.step = static_cast<Float32>(param.GetStep());
+  info.displayPrecision = static_cast<UInt32>(param.GetPrecision());
+  return info;
+}
+
+AUComponentIdentity IPlugAUDispatch::IdentityOf(const IPlugAU* plug)
+{
+  AUComponentIdentity identity{};
+  identity.type = kAUType_MusicDevice;
+  identity.subtype = static_cast<UInt32>(plug->GetUniqueID());
+  identity.manufacturer = static_cast<UInt32>(plug->GetMfrID());
+  identity.version = static_cast<UInt32>(plug->GetEffectVersion());
+  CopyText(identity.name, sizeof identity.name, plug->GetEffectName());
+  CopyText(identity.manufacturerName, sizeof identity.manufacturerName, plug->GetMfrName());
+  return identity;
+}
+
+void IPlugAUDispatch::WritePresetList(const IPlugAU* plug, void* data)
+{
+  AUPresetList list{};
+  list.count = static_cast<UInt32>(plug->NPresets() < kAUMaxPresets ? plug->NPresets() : kAUMaxPresets);
+  for (UInt32 i = 0; i < list.count; ++i)
   {
-    case kAUProp_SampleRate:
-    {
-      const Float64 rate = ReadValue<Float64>(data);
-      if (!ValidSampleRate(rate)) return kAUErr_InvalidPropertyValue;
-      plug->SetSampleRate(rate);
-      plug->Reset();
-      return noErr;
-    }
-    case kAUProp_StreamFormat:
-      return SetStreamFormat(plug, ReadValue<AudioStreamBasicDescription>(data));
-    case kAUProp_MaximumFramesPerSlice:
-    {
-      const UInt32 frames = ReadValue<UInt32>(data);
-      if (frames < 1 || frames > IPlugAU::kMaxFramesPerSlice) return kAUErr_InvalidPropertyValue;
-      // A render may be using the buffers this reallocates: only an uninitialised unit resizes.
-      if (plug->IsActive() && frames != static_cast<UInt32>(plug->GetBlockSize())) return kAUErr_Initialized;
-      plug->SetBlockSize(static_cast<int>(frames));
-      plug->Reset();
-      return noErr;
-    }
-    case kAUProp_BypassEffect:
-    {
-      const UInt32 bypass = ReadValue<UInt32>(data);
-      if (bypass > 1) return kAUErr_InvalidPropertyValue;
-      plug->mBypassed = bypass == 1;
-      plug->Reset();
-      return noErr;
-    }
-    case kAUProp_CurrentPreset:
-    case kAUProp_PresentPreset:
-      return plug->RestorePreset(static_cast<int>(ReadValue<AUPreset>(data).presetNumber))
-                 ? noErr
-                 : kAUErr_InvalidPropertyValue;
+    list.presets[i].presetNumber = static_cast<SInt32>(i);
+    CopyText(list.presets[i].presetName, sizeof list.presets[i].presetName, plug->GetPresetName(static_cast<int>(i)));
+  }
+  WriteValue(data, list);
+}
+
+void IPlugAUDispatch::WriteFastProc(UInt32 selector, void* data)
+{
+  switch (selector)
+  {
+    case kAudioUnitRenderSelect:
+      WriteValue<AURenderProc>(data, FastRender);
+      break;
+    case kAudioUnitGetParameterSelect:
+      WriteValue<AUGetParameterProc>(data, FastGetParameter);
+      break;
+    case kAudioUnitSetParameterSelect:
+      WriteValue<AUSetParameterProc>(data, FastSetParameter);
+      break;
     default:
-      return kAUErr_PropertyNotWritable;
+      WriteValue<MusicDeviceMIDIEventProc>(data, FastMidiEvent);
+      break;
   }
 }
 
@@ -597,11 +649,6 @@ ComponentResult IPlugAUDispatch::SetStreamFormat(IPlugAU* plug, const AudioStrea
       format.mBitsPerChannel != 32 || format.mBytesPerFrame != 4 || format.mChannelsPerFrame < 1 ||
       format.mChannelsPerFrame > kAUMaxBuffers || !ValidSampleRate(format.mSampleRate))
     return kAUErr_FormatNotSupported;
-  // An initialised unit renders in the format it was initialised with; only that format is
-  // accepted again.
-  const UInt32 channels = plug->mStreamChannels ? plug->mStreamChannels : plug->NOutChannels();
-  if (plug->IsActive() && (format.mChannelsPerFrame != channels || format.mSampleRate != plug->GetSampleRate()))
-    return kAUErr_Initialized;
   plug->mStreamChannels = format.mChannelsPerFrame;
   plug->SetSampleRate(format.mSampleRate);
   return noErr;
