@@ -114,7 +114,11 @@ TEST(PanelThreads, PressesRenderingAndHostChangesTogether)
   host.join();
   render.join();
 
-  // The final values, and a fresh unit given the same state, draw the same frame.
+  // The final values, and a fresh unit given the same state, draw the same frame, once the
+  // notes the render thread left sounding have been let go and have died away.
+  ASSERT_EQ(unit.instance->MidiEvent(0xB0, 123, 0), noErr);
+  std::vector<float> left(kBlock), right(kBlock);
+  for (int block = 0; block < 100; ++block) ASSERT_EQ(unit.instance->Render(kBlock, left.data(), right.data()), noErr);
   ASSERT_EQ(unit.instance->SetParameter(kDrawbar16Param, 3.0f), noErr);
   ASSERT_EQ(unit.instance->SetParameter(kVibratoParam, 1.0f), noErr);
   std::vector<uint8_t> finalState;
