@@ -16,7 +16,7 @@ PACKAGES=(
   libpng-dev zlib1g-dev libjpeg-dev libfreetype-dev
   libcairo2-dev fonts-liberation2
   clang clang-format
-  librtaudio-dev librtmidi-dev libasound2-dev jackd2 xvfb xdotool
+  librtaudio-dev librtmidi-dev libasound2-dev libx11-dev jackd2 xvfb xdotool
 )
 JOBS=$(nproc 2>/dev/null || echo 4)
 

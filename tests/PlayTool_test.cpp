@@ -4,7 +4,6 @@
 // line and the documented exit status. The runs with a JACK server are in tests/live.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -33,14 +32,6 @@ std::vector<uint8_t> ChordFile()
                                1,   0x01, 0xE0, 'M', 'T', 'r', 'k', 0, 0, 0, static_cast<uint8_t>(track.size())};
   for (uint8_t byte : track) file.push_back(byte);
   return file;
-}
-
-long FileSize(const std::string& path)
-{
-  struct stat info
-  {
-  };
-  return stat(path.c_str(), &info) == 0 ? static_cast<long>(info.st_size) : 0;
 }
 
 std::vector<float> Samples(const std::string& path, orvhost::WavContents* wav)
@@ -98,9 +89,10 @@ TEST(PlayTool, CtrlCStopsCleanlyWithAValidRecording)
     dir.Write("chord.mid", ChordFile());
     ToolProcess play(dir, ORVANTA_PLAY_PATH,
                      {"--audio", "none", "--no-window", "--block", "256", "--record", "cut.wav", "chord.mid"});
-    // Once a quarter of a second has been written (however long the start took), stop it.
-    const timespec nap{0, 10 * 1000 * 1000};
-    for (int i = 0; i < 3000 && FileSize(dir / "cut.wav") < 8 * 44100 / 4 + 4096; ++i) nanosleep(&nap, nullptr);
+    // The recording appears only when it is finished, so wait by the clock; a Ctrl-C that
+    // comes while the player is still starting stops it as soon as it plays.
+    const timespec wait{2, 500 * 1000 * 1000};
+    nanosleep(&wait, nullptr);
     play.Signal(std::string(signal) == "INT" ? SIGINT : SIGTERM);
     const ToolResult result = play.Wait(10.0);
     ASSERT_TRUE(result.exited) << "signal " << result.signal << "; " << result.err;

@@ -47,7 +47,7 @@ public:
       std::vector<char*> raw;
       for (std::string& arg : argv) raw.push_back(arg.data());
       raw.push_back(nullptr);
-      execv(program.c_str(), raw.data());
+      execvp(program.c_str(), raw.data());
       _exit(127);
     }
   }

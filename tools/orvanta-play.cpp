@@ -1,8 +1,8 @@
 // orvanta-play: the organ live. Opens the bundle as a host does, opens the audio device and
 // initialises the unit at the device's rate and block size, then renders in the device's
 // callback while live MIDI and an optional MIDI file play; records on request. The main
-// thread sets up, waits for the end (the duration, Ctrl-C, the device going away) and tears
-// down in order, then prints one summary line.
+// thread sets up, opens the panel's window, waits for the end (the duration, Ctrl-C, the window
+// closed, the device going away) and tears down in order, then prints one summary line.
 // Exit status: 0 played, 1 a device or the recording failed, 2 bad command line or input.
 #include <signal.h>
 #include <time.h>
@@ -21,12 +21,15 @@
 #include "tools/AudioOutput.h"
 #include "tools/MidiInputs.h"
 #include "tools/PlayOptions.h"
+#include "x11/X11Window.h"
 
 namespace
 {
 
 constexpr double kRecordRingSeconds = 4.0;
 constexpr long kWaitNanoseconds = 10 * 1000 * 1000;
+constexpr int kWaitMs = 10;
+constexpr const char* kWindowTitle = "Orvanta";
 
 volatile sig_atomic_t gStopSignal = 0;
 
@@ -72,6 +75,8 @@ private:
   int OpenUnit();
   int OpenAudio();
   int Play();
+  void OpenWindow();
+  void CloseWindow();
   void Stop();
   void PrintSummary() const;
 
@@ -82,6 +87,8 @@ private:
   std::unique_ptr<orvtools::AudioOutput> mOutput;
   std::unique_ptr<orvhost::Recorder> mRecorder;
   std::unique_ptr<orvhost::LivePlayer> mPlayer;
+  AUView* mView = nullptr;
+  std::unique_ptr<X11Window> mWindow;
   orvtools::MidiInputs mMidi;
   uint64_t mUnderruns = 0;
   bool mDeviceLost = false;
@@ -143,19 +150,48 @@ int Player::Play()
     if (!mOptions.midiIn.empty()) return Fail(1, error);
     std::fprintf(stderr, "orvanta-play: no live MIDI input: %s\n", error.c_str());
   }
+  if (mOptions.window) OpenWindow();
   if (!mOutput->Start(&OnAudio, mPlayer.get(), &error)) return Fail(1, "audio device: " + error);
 
+  // This thread is the panel's GUI thread: it pumps the window's events and the view's timer.
   const timespec nap{0, kWaitNanoseconds};
-  while (!gStopSignal && !mPlayer->Finished() && mOutput->Running()) nanosleep(&nap, nullptr);
-  mDeviceLost = !gStopSignal && !mPlayer->Finished();
+  while (!gStopSignal && !mPlayer->Finished() && mOutput->Running())
+  {
+    if (!mWindow)
+      nanosleep(&nap, nullptr);
+    else if (!mWindow->Pump(kWaitMs))
+      break;  // the window was closed
+  }
+  mDeviceLost = !gStopSignal && !mPlayer->Finished() && !mOutput->Running();
   return 0;
 }
 
-// The order matters: no more frames into the file, no more notes, no more MIDI arriving, the
-// stream closed (so the callback is over), then the unit, then the file.
+// The panel in a window of its own; without a display the player plays on without it.
+void Player::OpenWindow()
+{
+  std::string error = "the component offers no editor view";
+  mView = static_cast<AUView*>(mInstance->OpenCocoaView());
+  if (mView) mWindow = X11Window::Open(mView, kWindowTitle, &error);
+  if (mWindow) return;
+  std::fprintf(stderr, "orvanta-play: playing without the panel: %s\n", error.c_str());
+  CloseWindow();
+}
+
+// The view first (a press still held ends there), then its window.
+void Player::CloseWindow()
+{
+  if (mView) mView->Close();
+  mView = nullptr;
+  mWindow.reset();
+}
+
+// The order matters: no more frames into the file, the panel closed (it plays no more), no more
+// notes, no more MIDI arriving, the stream closed (so the callback is over), then the unit, then
+// the file.
 void Player::Stop()
 {
   if (mPlayer) mPlayer->StopRecording();
+  CloseWindow();
   if (mInstance) AllNotesOff(*mInstance);
   mMidi.Close();
   if (mOutput)

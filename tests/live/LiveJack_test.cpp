@@ -14,52 +14,21 @@
 #include "host/WavFile.h"
 #include "tests/TempDir.h"
 #include "tests/ToolProcess.h"
+#include "tests/live/LiveKit.h"
 #include "tests/live/LiveServices.h"
 #include "tests/live/PitchKit.h"
 
 namespace
 {
 
+using livetest::kEightFootOnly;
 using livetest::kJackPeriod;
 using livetest::kJackRate;
+using livetest::LeftChannel;
+using livetest::PlayArgs;
+using livetest::ReportSummary;
 
 ::testing::Environment* const kJack = ::testing::AddGlobalTestEnvironment(new livetest::JackServer);
-
-// Only the 8' drawbar pulled out, so each key sounds its 8' pitch and its harmonics.
-const std::vector<std::string> kEightFootOnly = {"--set", "16'=0", "--set", "4'=0", "--set", "IV=0"};
-
-std::vector<float> LeftChannel(const std::string& path, orvhost::WavContents* wav)
-{
-  std::string error;
-  EXPECT_TRUE(orvhost::ReadWav(path, wav, &error)) << error;
-  std::vector<float> mono;
-  for (size_t i = 0; i + 1 < wav->samples.size(); i += 2) mono.push_back(wav->samples[i]);
-  return mono;
-}
-
-// Waits (at most 30 s) until the recording holds about the given number of frames.
-void WaitForRecording(const std::string& path, long frames)
-{
-  struct stat info
-  {
-  };
-  for (int i = 0; i < 3000 && (stat(path.c_str(), &info) != 0 || info.st_size < 8 * frames + 4096); ++i)
-    usleep(10 * 1000);
-}
-
-std::vector<std::string> PlayArgs(const std::string& record, const char* seconds)
-{
-  std::vector<std::string> args = {"--audio", "jack", "--no-window", "--record", record, "--seconds", seconds};
-  args.insert(args.end(), kEightFootOnly.begin(), kEightFootOnly.end());
-  return args;
-}
-
-// Prints the figures of a run (they go into the closing notes of the live work).
-void ReportSummary(const std::string& out)
-{
-  std::printf("[ figures  ] %s", out.c_str());
-  ::testing::Test::RecordProperty("summary", out);
-}
 
 // A format-0 file with the chord at 0.5 s (120 bpm, 480 ticks per quarter), held for a second.
 std::vector<uint8_t> ChordFile(const std::vector<int>& notes)
@@ -77,10 +46,7 @@ std::vector<uint8_t> ChordFile(const std::vector<int>& notes)
     track.insert(track.end(), {0x80, static_cast<uint8_t>(notes[i]), 64});
   }
   track.insert(track.end(), {0x00, 0xFF, 0x2F, 0x00});
-  std::vector<uint8_t> file = {'M', 'T',  'h',  'd', 0,   0,   0,   6, 0, 0, 0,
-                               1,   0x01, 0xE0, 'M', 'T', 'r', 'k', 0, 0, 0, static_cast<uint8_t>(track.size())};
-  for (uint8_t byte : track) file.push_back(byte);
-  return file;
+  return livetest::FormatZeroFile(track);
 }
 
 // The onset of each pitch as the analysis sees it when the notes do start together: the same
@@ -185,7 +151,7 @@ TEST(LiveJack, CtrlCEndsAJackRunCleanly)
 {
   TempDir dir;
   ToolProcess play(dir, ORVANTA_PLAY_PATH, {"--audio", "jack", "--no-window", "--record", "cut.wav"});
-  WaitForRecording(dir / "cut.wav", kJackRate / 2);
+  livetest::SleepSeconds(1.5);
   play.Signal(SIGINT);
   const ToolResult result = play.Wait(10.0);
   ASSERT_TRUE(result.exited) << "signal " << result.signal << "; " << result.err;

@@ -1,0 +1,46 @@
+// The window system the tools show the editor view in: a top-level X11 window the size of the
+// view's frame. It turns X button, motion and wheel events into the view's mouse calls (Command
+// is the right button, or Super held; a further press within the double-click interval counts
+// as the second click), runs the view's timer at its rate and shows the frame through cairo's
+// Xlib surface. Everything runs on the thread that opened it, which is the view's GUI thread.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "au/AUView.h"
+
+class X11Window
+{
+public:
+  static constexpr unsigned long kDoubleClickMs = 400;
+  static constexpr int kDoubleClickSlop = 4;  // pixels between the presses of a double click
+
+  // Opens the window on the display the environment names; null with a message when there is
+  // none. The view stays the caller's: it closes it after the window (a held press then ends).
+  static std::unique_ptr<X11Window> Open(AUView* view, const char* title, std::string* error);
+  ~X11Window();  // destroys the window, if it is still there, and closes the connection
+  X11Window(const X11Window&) = delete;
+  X11Window& operator=(const X11Window&) = delete;
+
+  // Handles the events that arrived, runs the view's tick when it is due and shows what it
+  // drew; waits for events at most maxWaitMs, and never past the next tick. False once the
+  // window is gone (closed by the user, destroyed by another program, or the display lost).
+  bool Pump(int maxWaitMs);
+  bool IsOpen() const { return !mGone; }
+  unsigned long WindowID() const;
+
+private:
+  struct Native;
+  X11Window() = default;
+  void HandleEvent(void* event);
+  void Show();
+
+  AUView* mView = nullptr;
+  std::unique_ptr<Native> mNative;
+  bool mGone = false;
+  long long mNextTick = 0, mTickMs = 0;
+  bool mPressed = false;
+  unsigned long mLastPressTime = 0;
+  int mLastPressX = 0, mLastPressY = 0, mClickCount = 0;
+};
