@@ -63,23 +63,22 @@ public:
   ToolProcess& operator=(const ToolProcess&) = delete;
 
   pid_t Pid() const { return mPid; }
+
+  // True once the process has ended (its status is kept for Wait).
+  bool Ended()
+  {
+    if (!mReaped && waitpid(mPid, &mStatus, WNOHANG) == mPid) mReaped = true;
+    return mReaped;
+  }
   void Signal(int signal) const { kill(mPid, signal); }
 
   // Waits up to the deadline; a child still running then is killed and reported as not exited.
   ToolResult Wait(double seconds)
   {
     ToolResult result;
-    int status = 0;
     const timespec nap{0, 10 * 1000 * 1000};
-    for (double waited = 0.0; waited < seconds; waited += 0.01)
-    {
-      if (waitpid(mPid, &status, WNOHANG) == mPid)
-      {
-        mReaped = true;
-        break;
-      }
-      nanosleep(&nap, nullptr);
-    }
+    for (double waited = 0.0; waited < seconds && !Ended(); waited += 0.01) nanosleep(&nap, nullptr);
+    int status = mStatus;
     if (!mReaped)
     {
       kill(mPid, SIGKILL);
@@ -108,6 +107,7 @@ private:
   std::string mOut, mErr;
   pid_t mPid = -1;
   bool mReaped = false;
+  int mStatus = 0;
 };
 
 // Runs a tool to its end (at most the deadline).

@@ -91,7 +91,8 @@ bool MidiInputs::Open(const std::string& api, const std::vector<std::string>& co
           Close();
           return false;
         }
-        input->midi->openPort(port, kOwnMidiPort);
+        // Each connection is a port of its own, numbered in the order of the --midi-in options.
+        input->midi->openPort(port, std::string(kOwnMidiPort) + " " + std::to_string(i));
       }
       if (!input->failure.empty())
       {

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "host/WavFile.h"
+#include "tests/TempDir.h"
+#include "tests/ToolProcess.h"
 
 namespace livetest
 {
@@ -39,6 +41,20 @@ inline std::vector<uint8_t> FormatZeroFile(const std::vector<uint8_t>& track)
 // The recording only appears when the player has finished it (it writes a temporary file and
 // renames it), so the tests wait by the clock for the audio they need.
 inline void SleepSeconds(double seconds) { usleep(static_cast<useconds_t>(seconds * 1e6)); }
+
+// Waits (at most 10 s) until the JACK server lists no port of an earlier test's programs: a
+// loaded server refuses new clients while it is still taking old ones down.
+inline void SettleJack(const TempDir& dir)
+{
+  for (int i = 0; i < 100; ++i)
+  {
+    const ToolResult ports = RunToolProcess(dir, "jack_lsp", {}, {}, 10.0);
+    if (ports.code == 0 && ports.out.find("Orvanta") == std::string::npos &&
+        ports.out.find("orvanta-chord") == std::string::npos)
+      return;
+    usleep(100 * 1000);
+  }
+}
 
 inline std::vector<std::string> PlayArgs(const std::string& record, const char* seconds)
 {

@@ -72,18 +72,22 @@ ToolResult Xdotool(const TempDir& dir, const std::vector<std::string>& args)
   return RunToolProcess(dir, "xdotool", args, {}, 20.0);
 }
 
-// The player's window, once it is there (at most 20 s; an empty id when it never comes).
-std::string FindWindow(const TempDir& dir)
+// The player's window, once it is there (at most 30 s; an empty id when it never comes or the
+// player ended first, with what it said).
+std::string FindWindow(const TempDir& dir, ToolProcess& play)
 {
   ToolResult found;
-  for (int i = 0; i < 200; ++i)
+  for (int i = 0; i < 300 && !play.Ended(); ++i)
   {
     found = Xdotool(dir, {"search", "--name", "^Orvanta$"});
     const std::string id = found.out.substr(0, found.out.find('\n'));
     if (found.code == 0 && !id.empty()) return id;
     usleep(100 * 1000);
   }
-  ADD_FAILURE() << "no window titled Orvanta; xdotool says: " << found.err;
+  if (play.Ended())
+    ADD_FAILURE() << "the player ended without a window: " << play.Wait(1.0).err;
+  else
+    ADD_FAILURE() << "no window titled Orvanta; xdotool says: " << found.err;
   return "";
 }
 
@@ -98,8 +102,9 @@ std::vector<std::string> WindowArgs(const std::string& record, const std::vector
 TEST(LivePanel, WindowOfThePanelsSizeAndClosingItStopsCleanly)
 {
   TempDir dir;
+  livetest::SettleJack(dir);
   ToolProcess play(dir, ORVANTA_PLAY_PATH, WindowArgs("closed.wav", {}));
-  const std::string window = FindWindow(dir);
+  const std::string window = FindWindow(dir, play);
   ASSERT_FALSE(window.empty());
   const ToolResult geometry = Xdotool(dir, {"getwindowgeometry", window});
   EXPECT_NE(geometry.out.find("Geometry: 900x546"), std::string::npos) << geometry.out;
@@ -121,8 +126,9 @@ TEST(LivePanel, ClickOnAWhiteKeyPlaysIts8FootPitchFromTheClickOn)
 {
   if (!KeyboardPlays()) GTEST_SKIP() << "the on-screen keyboard plays nothing yet";
   TempDir dir;
+  livetest::SettleJack(dir);
   ToolProcess play(dir, ORVANTA_PLAY_PATH, WindowArgs("key.wav", livetest::kEightFootOnly));
-  const std::string window = FindWindow(dir);
+  const std::string window = FindWindow(dir, play);
   ASSERT_FALSE(window.empty());
   livetest::SleepSeconds(1.5);
   Xdotool(dir, {"mousemove", "--window", window, std::to_string(kMiddleCX), std::to_string(kWhiteKeyY), "mousedown",
@@ -147,13 +153,14 @@ TEST(LivePanel, DragOnADrawbarChangesTheSound)
 {
   if (!DrawbarFollowsADrag()) GTEST_SKIP() << "the drawbars do not follow the mouse yet";
   TempDir dir;
+  livetest::SettleJack(dir);
   // Middle C held all along with every pitch drawbar in: silence until the 8' comes out.
   dir.Write("held.mid", livetest::FormatZeroFile(
                             {0x00, 0x90, kMiddleC, 100, 0xBE, 0x00, 0x80, kMiddleC, 0, 0x00, 0xFF, 0x2F, 0x00}));
   ToolProcess play(
       dir, ORVANTA_PLAY_PATH,
       WindowArgs("drawbar.wav", {"--set", "16'=0", "--set", "8'=0", "--set", "4'=0", "--set", "IV=0", "held.mid"}));
-  const std::string window = FindWindow(dir);
+  const std::string window = FindWindow(dir, play);
   ASSERT_FALSE(window.empty());
   livetest::SleepSeconds(1.5);
   Xdotool(dir,

@@ -2,11 +2,13 @@
 // MIDI output with RtMidi, connects it to the first input port whose name contains the given
 // text (waiting for the port to appear), plays the notes at once, holds them and lets go. With
 // "offer:NAME" as the port it instead offers an output port NAME for the player to connect to,
-// and plays after a pause of two seconds.
+// and plays when told to with SIGUSR1 (the test sends it once it sees the connection).
 //
 //   orvanta-chord PORT HOLD_MS NOTE...
 // Exit status: 0 played, 1 no such port within five seconds or a MIDI error, 2 bad arguments.
+#include <pthread.h>
 #include <rtmidi/RtMidi.h>
+#include <signal.h>
 
 #include <chrono>
 #include <cstdio>
@@ -18,7 +20,7 @@
 namespace
 {
 
-constexpr int kPortWaitMs = 5000, kPollMs = 50, kDrainMs = 300, kOfferMs = 2000;
+constexpr int kPortWaitMs = 5000, kPollMs = 50, kDrainMs = 300, kGoWaitSeconds = 30;
 constexpr const char* kOffer = "offer:";
 
 bool FindPort(RtMidiOut& out, const std::string& name, unsigned int* port)
@@ -37,6 +39,22 @@ bool FindPort(RtMidiOut& out, const std::string& name, unsigned int* port)
   return false;
 }
 
+// Blocks SIGUSR1 (from the start, so that an early one is kept) and waits for it.
+sigset_t GoSignal()
+{
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGUSR1);
+  return set;
+}
+
+bool WaitForGo()
+{
+  const sigset_t set = GoSignal();
+  const timespec limit{kGoWaitSeconds, 0};
+  return sigtimedwait(&set, nullptr, &limit) == SIGUSR1;
+}
+
 void Send(RtMidiOut& out, unsigned char status, unsigned char data1, unsigned char data2)
 {
   std::vector<unsigned char> message = {status, data1, data2};
@@ -52,6 +70,8 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "usage: orvanta-chord PORT HOLD_MS NOTE...\n");
     return 2;
   }
+  const sigset_t go = GoSignal();
+  pthread_sigmask(SIG_BLOCK, &go, nullptr);  // before RtMidi starts threads, so they inherit it
   const std::string portName = argv[1];
   const int holdMs = std::atoi(argv[2]);
   std::vector<unsigned char> notes;
@@ -62,7 +82,12 @@ int main(int argc, char** argv)
     if (portName.rfind(kOffer, 0) == 0)
     {
       out.openVirtualPort(portName.substr(std::string(kOffer).size()));
-      std::this_thread::sleep_for(std::chrono::milliseconds(kOfferMs));
+      if (!WaitForGo())
+      {
+        std::fprintf(stderr, "orvanta-chord: nobody said go\n");
+        return 1;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(kDrainMs));
     }
     else
     {
