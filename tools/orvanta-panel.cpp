@@ -14,6 +14,7 @@
 #include "host/Host.h"
 #include "host/PanelView.h"
 #include "host/UnitOptions.h"
+#include "host/WavFile.h"
 #include "tools/PanelScript.h"
 
 namespace
@@ -50,6 +51,7 @@ constexpr const char* kUsage =
     "  --preset N         select factory preset N before the events\n"
     "  --set PARAM=VALUE  set a parameter after the preset (index or name); may repeat\n"
     "  -o OUT.png         the final frame (default out/orvanta-panel.png)\n"
+    "  -w OUT.wav         the audio of the render events, one after the other (32-bit float)\n"
     "  -e EVENT           one event; may repeat\n"
     "  -h, --help         show this text\n"
     "\n"
@@ -61,6 +63,7 @@ struct Options
   orvhost::UnitOptions unit;
   std::string output = kDefaultOutput;
   bool outputGiven = false;
+  std::string wav;  // empty: the rendered audio is not kept
   std::vector<std::string> events;
   std::string script;
   bool help = false;
@@ -82,7 +85,7 @@ bool ParseOptions(int argc, char** argv, Options* options, std::string* error)
       options->help = true;
       return true;
     }
-    const bool takesValue = orvhost::IsUnitOption(arg) || arg == "-o" || arg == "-e";
+    const bool takesValue = orvhost::IsUnitOption(arg) || arg == "-o" || arg == "-e" || arg == "-w";
     if (takesValue)
     {
       if (i + 1 >= argc)
@@ -93,6 +96,8 @@ bool ParseOptions(int argc, char** argv, Options* options, std::string* error)
       const std::string value = argv[++i];
       if (arg == "-e")
         options->events.push_back(value);
+      else if (arg == "-w")
+        options->wav = value;
       else if (arg == "-o")
       {
         options->output = value;
@@ -205,13 +210,15 @@ bool CheckParameters(orvhost::Instance& instance, const std::vector<orvtools::Pa
   return true;
 }
 
-OSStatus RenderFrames(orvhost::Instance& instance, long frames, UInt32 block)
+// Renders in blocks; with a writer, the audio goes into it. *written is false when it fails.
+OSStatus RenderFrames(orvhost::Instance& instance, long frames, UInt32 block, orvhost::WavWriter* wav, bool* written)
 {
   std::vector<float> left(block), right(block);
   for (long done = 0; done < frames;)
   {
     const UInt32 n = static_cast<UInt32>(std::min<long>(block, frames - done));
     if (OSStatus status = instance.Render(n, left.data(), right.data())) return status;
+    if (wav && !wav->Write(left.data(), right.data(), n)) *written = false;
     done += n;
   }
   return noErr;
@@ -219,7 +226,7 @@ OSStatus RenderFrames(orvhost::Instance& instance, long frames, UInt32 block)
 
 // Applies one event; 0, or 1 with *error when the component or an output fails.
 int Apply(const orvtools::PanelEvent& e, orvhost::Instance& instance, orvhost::PanelView& view, HostReport& report,
-          UInt32 block, std::string* error)
+          UInt32 block, orvhost::WavWriter* wav, std::string* error)
 {
   const int x = static_cast<int>(e.args[0]), y = static_cast<int>(e.args[1]);
   OSStatus status = noErr;
@@ -253,8 +260,16 @@ int Apply(const orvtools::PanelEvent& e, orvhost::Instance& instance, orvhost::P
                                   static_cast<uint8_t>(e.args[2]));
       break;
     case orvtools::PanelEvent::kRender:
-      status = RenderFrames(instance, e.args[0], block);
+    {
+      bool written = true;
+      status = RenderFrames(instance, e.args[0], block, wav, &written);
+      if (!written)
+      {
+        *error = e.where + ": the audio could not be written";
+        return 1;
+      }
       break;
+    }
     case orvtools::PanelEvent::kTick:
       break;
     case orvtools::PanelEvent::kSnap:
@@ -286,6 +301,13 @@ int Run(const Options& options)
   if (int code = orvhost::SetUpUnit(*instance, options.unit.rate, options.unit.block, &error)) return Fail(code, error);
   if (int code = orvhost::ApplyPresetAndParams(*instance, options.unit, &error)) return Fail(code, error);
 
+  std::unique_ptr<orvhost::WavWriter> wav;
+  if (!options.wav.empty())
+  {
+    wav = orvhost::WavWriter::Create(options.wav, options.unit.rate, orvhost::WavSampleFormat::kFloat32, &error);
+    if (!wav) return Fail(1, error);
+  }
+
   HostReport report(*instance);
   instance->SetEventListener([&report](UInt32 type, UInt32 paramID) { report.OnEvent(type, paramID); });
   int code = 0;
@@ -296,13 +318,14 @@ int Run(const Options& options)
     view->Tick();
     for (const orvtools::PanelEvent& event : events)
     {
-      if ((code = Apply(event, *instance, *view, report, options.unit.block, &error)) != 0) break;
+      if ((code = Apply(event, *instance, *view, report, options.unit.block, wav.get(), &error)) != 0) break;
       report.Settle();
     }
     if (code == 0)
     {
       if (!options.outputGiven) mkdir("out", 0777);
       if (!orvhost::WriteFramePng(view->Frame(), options.output, &error)) code = 1;
+      if (code == 0 && wav && !wav->Close(&error)) code = 1;
     }
   }
   report.Settle();  // what closing the view ended
