@@ -26,4 +26,12 @@ void OrvaxSrand(unsigned int seed)
   std::srand(seed);
 }
 
+OrvaxRandSequence::OrvaxRandSequence(unsigned int seed) : mLock(gRandLock) { std::srand(seed); }
+
+int OrvaxRandSequence::Next()
+{
+  if (OrvaxRandSource source = gSource.load(std::memory_order_acquire)) return source();
+  return std::rand();
+}
+
 void OrvaxSetRandSource(OrvaxRandSource source) { gSource.store(source, std::memory_order_release); }

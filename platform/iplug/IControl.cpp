@@ -87,7 +87,13 @@ bool IControl::IsDirty() { return mDirty.load(); }
 void IControl::PromptUserInput()
 {
   IParam* param = GetParam();
-  if (!param || mDisablePrompt) return;
+  if (!param) return;
+  // A control that never prompts answers a Command-click by pushing its present value again.
+  if (mDisablePrompt)
+  {
+    SetDirty(true);
+    return;
+  }
   if (IGraphics* graphics = mPlug->GetGUI()) graphics->PromptUserInput(this, param);
   Redraw();
 }

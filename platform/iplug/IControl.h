@@ -57,7 +57,8 @@ public:
 
   // ---- framework operations ----------------------------------------------------------------------
   // For a bound control whose prompt is not disabled: asks the graphics object for a typed
-  // value, then requests a redraw.
+  // value, then requests a redraw. A bound control whose prompt is disabled pushes its present
+  // value again instead.
   void PromptUserInput();
   // Takes the dirty mark and clears it in one step (the redraw's tick, GUI thread).
   bool TakeDirty() { return mDirty.exchange(false); }

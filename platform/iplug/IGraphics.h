@@ -188,13 +188,18 @@ public:
   // mColor, aligned in the rectangle by mAlign, antialiased above 11 points, with the top of
   // its line at the rectangle's top + int(points / 4) + 6.
   bool DrawIText(IText* text, char* str, IRECT* dest) override;
-  // Headless: the address is recorded and told to the observer; no browser is started.
+  // Only a plain https address is accepted. It is recorded and told to the observer; once a
+  // window backend has put the view on a display (SetOnDisplay), the desktop's opener is started
+  // for it as well, without a shell and without waiting.
   bool OpenURL(const char* url, const char* windowTitle = nullptr, const char* confirmText = nullptr,
                const char* errorText = nullptr) override;
   // Shows nothing; the observer is told which parameter was asked for.
   void PromptUserInput(IControl* control, IParam* param) override;
   const char* LastURL() const { return mLastURL.Get(); }
+  // Set by a window backend while the view is shown on a desktop.
+  void SetOnDisplay(bool onDisplay) { mOnDisplay.store(onDisplay); }
 
 private:
   WDL_String mLastURL;
+  std::atomic<bool> mOnDisplay{false};
 };

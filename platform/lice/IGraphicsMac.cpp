@@ -1,9 +1,11 @@
 // The platform layer of the graphics object: text through cairo and fontconfig ("Arial" is
 // asked for by name; fontconfig gives the metric-compatible Liberation Sans), the address
-// opener and the value prompt, both headless here. GUI thread.
+// opener (the desktop's, once the view is in a window on a display) and the value prompt,
+// headless here. GUI thread.
 #include <cairo.h>
 
 #include "iplug/IGraphics.h"
+#include "lice/UrlOpener.h"
 
 namespace
 {
@@ -50,10 +52,10 @@ bool IGraphicsMac::DrawIText(IText* text, char* str, IRECT* dest)
 bool IGraphicsMac::OpenURL(const char* url, const char* /*windowTitle*/, const char* /*confirmText*/,
                            const char* /*errorText*/)
 {
-  if (!url) return false;
+  if (!IsPlainHttpsUrl(url)) return false;
   mLastURL.Set(url);
   if (AUViewObserver* observer = Observer()) observer->OnOpenURL(url);
-  return true;
+  return mOnDisplay.load() ? LaunchUrlOpener(url) : true;
 }
 
 void IGraphicsMac::PromptUserInput(IControl* control, IParam* /*param*/)
