@@ -51,6 +51,8 @@ public:
   virtual AUViewFrame Frame() = 0;
   // Null stops the reports.
   virtual void SetObserver(AUViewObserver* observer) = 0;
+  // The window system tells the view it is shown on a desktop (or no longer is).
+  virtual void SetOnDisplay(bool onDisplay) = 0;
   // Removes the view from its window: a press still held ends, and the view is deleted.
   virtual void Close() = 0;
 

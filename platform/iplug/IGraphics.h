@@ -101,6 +101,10 @@ public:
 
   // ---- a watching host or tool ---------------------------------------------------------------------
   void SetObserver(AUViewObserver* observer) { mObserver = observer; }
+  // Whether the view is shown in a window on a desktop (set by the window backend through the
+  // view); only then may an address reach the desktop's browser.
+  void SetOnDisplay(bool onDisplay) { mOnDisplay.store(onDisplay); }
+  bool OnDisplay() const { return mOnDisplay.load(); }
   // The panel reports here the MIDI it sends to the instrument (keyboard, panic).
   void ReportPanelMidi(const IMidiMsg& msg);
 
@@ -134,6 +138,7 @@ private:
   int mGestureParam = -1;            // the parameter whose begin the host was told
   IControl* mGestureCtrl = nullptr;  // the control that received that begin
   AUViewObserver* mObserver = nullptr;
+  std::atomic<bool> mOnDisplay{false};
   IGraphicsView* mView = nullptr;  // while the editor view is open
 };
 
@@ -196,10 +201,7 @@ public:
   // Shows nothing; the observer is told which parameter was asked for.
   void PromptUserInput(IControl* control, IParam* param) override;
   const char* LastURL() const { return mLastURL.Get(); }
-  // Set by a window backend while the view is shown on a desktop.
-  void SetOnDisplay(bool onDisplay) { mOnDisplay.store(onDisplay); }
 
 private:
   WDL_String mLastURL;
-  std::atomic<bool> mOnDisplay{false};
 };

@@ -65,12 +65,18 @@ void IGraphicsView::SetObserver(AUViewObserver* observer)
   if (mGraphics) mGraphics->SetObserver(observer);
 }
 
+void IGraphicsView::SetOnDisplay(bool onDisplay)
+{
+  if (mGraphics) mGraphics->SetOnDisplay(onDisplay);
+}
+
 void IGraphicsView::Close()
 {
   if (mGraphics)
   {
     mGraphics->CloseWindow();  // a held press ends here, still reported to the observer
     mGraphics->SetObserver(nullptr);
+    mGraphics->SetOnDisplay(false);
     mGraphics->DetachView();
   }
   delete this;

@@ -21,6 +21,7 @@ public:
   int TicksPerSecond() override;
   AUViewFrame Frame() override;
   void SetObserver(AUViewObserver* observer) override;
+  void SetOnDisplay(bool onDisplay) override;
   void Close() override;
 
   // The graphics object is gone (its plug-in was closed first); every call does nothing.

@@ -55,7 +55,7 @@ bool IGraphicsMac::OpenURL(const char* url, const char* /*windowTitle*/, const c
   if (!IsPlainHttpsUrl(url)) return false;
   mLastURL.Set(url);
   if (AUViewObserver* observer = Observer()) observer->OnOpenURL(url);
-  return mOnDisplay.load() ? LaunchUrlOpener(url) : true;
+  return OnDisplay() ? LaunchUrlOpener(url) : true;
 }
 
 void IGraphicsMac::PromptUserInput(IControl* control, IParam* /*param*/)

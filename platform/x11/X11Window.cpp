@@ -93,6 +93,7 @@ std::unique_ptr<X11Window> X11Window::Open(AUView* view, const char* title, std:
       cairo_xlib_surface_create(display, native.window, DefaultVisual(display, screen), frame.width, frame.height);
   XMapWindow(display, native.window);
   XFlush(display);
+  view->SetOnDisplay(true);
   const int rate = view->TicksPerSecond();
   self->mTickMs = 1000 / (rate > 0 ? rate : 24);
   self->mNextTick = NowMs();

@@ -47,6 +47,7 @@ public:
   int TicksPerSecond() override { return 24; }
   AUViewFrame Frame() override { return AUViewFrame{mPixels.data(), kWidth, kHeight, kWidth * 4}; }
   void SetObserver(AUViewObserver*) override {}
+  void SetOnDisplay(bool) override {}
   void Close() override {}
 
   std::vector<std::string> mEvents;
