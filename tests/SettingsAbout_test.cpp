@@ -237,3 +237,39 @@ TEST(AboutBox, TheVersionIsDrawnLeftAlignedAtX325InDarkGrey)
 }
 
 }  // namespace
+
+namespace
+{
+// Only a plain https address is handed on, never one a shell or the opener could misread.
+TEST(OpenURL, OnlyPlainHttpsAddressesAreAccepted)
+{
+  const struct
+  {
+    const char* url;
+    bool accepted;
+  } cases[] = {
+      {kProductWebPage, true},
+      {"https://example.org/a?b=c&d=e#f", true},
+      {"http://example.org/", false},
+      {"file:///etc/passwd", false},
+      {"https://", false},
+      {"https://example.org/a b", false},
+      {"https://example.org/$(reboot)", false},
+      {"https://example.org/`id`", false},
+      {"https://example.org/\"x", false},
+      {"https://example.org/\nx", false},
+      {"-https://example.org/", false},
+      {"", false},
+      {nullptr, false},
+  };
+  for (const auto& c : cases)
+  {
+    PanelOrvax plug;
+    Urls urls;
+    plug.GetGUI()->SetObserver(&urls);
+    EXPECT_EQ(plug.GetGUI()->OpenURL(c.url), c.accepted) << (c.url ? c.url : "(null)");
+    EXPECT_EQ(urls.mOpened.size(), c.accepted ? 1u : 0u) << (c.url ? c.url : "(null)");
+    plug.GetGUI()->SetObserver(nullptr);
+  }
+}
+}  // namespace
