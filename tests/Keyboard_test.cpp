@@ -325,10 +325,10 @@ TEST(Keyboard, AHeldKeyWhosePressIsLostSendsItsNoteOff)
   {
     MidiOrvax plug;
     Mouse mouse{plug.GetGUI()};
-    plug.GetGUI()->OpenWindow(nullptr);
+    auto* view = static_cast<AUView*>(plug.GetGUI()->OpenWindow(nullptr));
     mouse.Press(kLeft + 5, kTop + 100);
     mouse.Drag(kLeft + 28, kTop + 100);
-    plug.GetGUI()->CloseWindow();
+    view->Close();  // as the host closes the editor: the press still held ends
     plug.GetGUI()->Tick();
     EXPECT_EQ(Describe(plug.mSent),
               Describe({IMidiMsg(0, 0x90, 48, VelocityAt(100, KeyHeight(plug))), IMidiMsg(0, 0x80, 48, 64),
