@@ -53,7 +53,9 @@ public:
   virtual void SetObserver(AUViewObserver* observer) = 0;
   // The window system tells the view it is shown on a desktop (or no longer is).
   virtual void SetOnDisplay(bool onDisplay) = 0;
-  // Removes the view from its window: a press still held ends, and the view is deleted.
+  // Removes the view from its window: a press still held ends and the reports stop. The view
+  // belongs to the component, which may hand out the same one again; it is gone once the
+  // component is closed, so a host closes the view first.
   virtual void Close() = 0;
 
 protected:

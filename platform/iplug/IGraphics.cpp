@@ -16,8 +16,7 @@ IGraphics::IGraphics(IPlugBase* plug, int width, int height, int fps)
 
 IGraphics::~IGraphics()
 {
-  // A view the host has not closed yet outlives this object and then does nothing.
-  if (mView) mView->DetachGraphics();
+  delete mView;
   mControls.Empty(true);
 }
 

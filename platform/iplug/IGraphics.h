@@ -89,15 +89,13 @@ public:
 
   // ---- the editor view (GUI thread) -----------------------------------------------------------------
   // Opens the editor view inside the parent (null: a view of its own); returns the view, an
-  // AUView* (the same one while it stays open).
+  // AUView* (always the same one: this object owns it and deletes it with itself).
   virtual void* OpenWindow(void* parentView);
   // Closes the view; a press still held is ended first, as a release where it was last.
   virtual void CloseWindow();
   bool WindowIsOpen() const { return mWindowOpen; }
   // The frame the view shows; empty without a raster.
   virtual AUViewFrame GetFrame() const { return AUViewFrame{nullptr, 0, 0, 0}; }
-  // The view forgets this object (it is being closed).
-  void DetachView() { mView = nullptr; }
 
   // ---- a watching host or tool ---------------------------------------------------------------------
   void SetObserver(AUViewObserver* observer) { mObserver = observer; }
@@ -139,7 +137,7 @@ private:
   IControl* mGestureCtrl = nullptr;  // the control that received that begin
   AUViewObserver* mObserver = nullptr;
   std::atomic<bool> mOnDisplay{false};
-  IGraphicsView* mView = nullptr;  // while the editor view is open
+  IGraphicsView* mView = nullptr;  // made at the first opening
 };
 
 // The raster layer: one premultiplied ARGB32 surface the size of the panel is the frame, read

@@ -25,7 +25,6 @@ int Notches(float deltaY)
 
 void IGraphicsView::MouseDown(int x, int y, unsigned modifiers, int clickCount)
 {
-  if (!mGraphics) return;
   IMouseMod mod = ToMouseMod(modifiers);
   if (clickCount >= 2)
     mGraphics->OnMouseDblClick(x, y, &mod);
@@ -35,49 +34,35 @@ void IGraphicsView::MouseDown(int x, int y, unsigned modifiers, int clickCount)
 
 void IGraphicsView::MouseUp(int x, int y, unsigned modifiers)
 {
-  if (!mGraphics) return;
   IMouseMod mod = ToMouseMod(modifiers);
   mGraphics->OnMouseUp(x, y, &mod);
 }
 
 void IGraphicsView::MouseDragged(int x, int y, unsigned modifiers)
 {
-  if (!mGraphics) return;
   IMouseMod mod = ToMouseMod(modifiers);
   mGraphics->OnMouseDrag(x, y, &mod);
 }
 
 void IGraphicsView::ScrollWheel(int x, int y, unsigned modifiers, float deltaY)
 {
-  if (!mGraphics) return;
   IMouseMod mod = ToMouseMod(modifiers);
   mGraphics->OnMouseWheel(x, y, &mod, Notches(deltaY));
 }
 
-bool IGraphicsView::Tick() { return mGraphics && mGraphics->Tick(); }
+bool IGraphicsView::Tick() { return mGraphics->Tick(); }
 
-int IGraphicsView::TicksPerSecond() { return mGraphics ? mGraphics->FPS() : 0; }
+int IGraphicsView::TicksPerSecond() { return mGraphics->FPS(); }
 
-AUViewFrame IGraphicsView::Frame() { return mGraphics ? mGraphics->GetFrame() : AUViewFrame{nullptr, 0, 0, 0}; }
+AUViewFrame IGraphicsView::Frame() { return mGraphics->GetFrame(); }
 
-void IGraphicsView::SetObserver(AUViewObserver* observer)
-{
-  if (mGraphics) mGraphics->SetObserver(observer);
-}
+void IGraphicsView::SetObserver(AUViewObserver* observer) { mGraphics->SetObserver(observer); }
 
-void IGraphicsView::SetOnDisplay(bool onDisplay)
-{
-  if (mGraphics) mGraphics->SetOnDisplay(onDisplay);
-}
+void IGraphicsView::SetOnDisplay(bool onDisplay) { mGraphics->SetOnDisplay(onDisplay); }
 
 void IGraphicsView::Close()
 {
-  if (mGraphics)
-  {
-    mGraphics->CloseWindow();  // a held press ends here, still reported to the observer
-    mGraphics->SetObserver(nullptr);
-    mGraphics->SetOnDisplay(false);
-    mGraphics->DetachView();
-  }
-  delete this;
+  mGraphics->CloseWindow();  // a held press ends here, still reported to the observer
+  mGraphics->SetObserver(nullptr);
+  mGraphics->SetOnDisplay(false);
 }

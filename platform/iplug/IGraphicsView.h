@@ -1,7 +1,8 @@
 // The editor view of a graphics object: what IGraphics::OpenWindow hands to the host. It turns
 // the window system's mouse events into the graphics object's dispatch (Command becomes the
 // right flag, a click count of 2 or more a double click), runs the redraw tick and shows the
-// frame. GUI thread.
+// frame. Owned by its graphics object, which makes it at the first opening and deletes it with
+// itself; GUI thread.
 #pragma once
 
 #include "au/AUView.h"
@@ -24,10 +25,8 @@ public:
   void SetOnDisplay(bool onDisplay) override;
   void Close() override;
 
-  // The graphics object is gone (its plug-in was closed first); every call does nothing.
-  void DetachGraphics() { mGraphics = nullptr; }
+  ~IGraphicsView() override = default;
 
 private:
-  ~IGraphicsView() override = default;
   IGraphics* mGraphics;
 };
