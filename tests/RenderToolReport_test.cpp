@@ -243,7 +243,8 @@ TEST(RenderToolReport, ProgressLineOnATerminalOnly)
     const std::string out = dir / "stdout.txt";
     if (chdir(dir.Path().c_str()) != 0 || !freopen(out.c_str(), "w", stdout) || dup2(child, STDERR_FILENO) < 0)
       _exit(127);
-    execl(ORVANTA_RENDER_PATH, ORVANTA_RENDER_PATH, "--rate", "192000", "--block", "1", "--tail", "10", "-o", "x.wav",
+    // Long enough to outlast the first redraw interval however fast the render path is.
+    execl(ORVANTA_RENDER_PATH, ORVANTA_RENDER_PATH, "--rate", "192000", "--block", "1", "--tail", "60", "-o", "x.wav",
           "song.mid", static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -266,8 +267,9 @@ TEST(RenderToolReport, ProgressLineOnATerminalOnly)
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << seen;
   EXPECT_NE(seen.find("\r"), std::string::npos) << seen;
-  EXPECT_NE(seen.find(" of 10.5 s of audio, "), std::string::npos) << seen;
+  EXPECT_NE(seen.find(" of 60.5 s of audio, "), std::string::npos) << seen;
   EXPECT_NE(seen.find("x real time"), std::string::npos) << seen;
+  ASSERT_GE(seen.size(), 4u) << seen;
   EXPECT_EQ(seen.substr(seen.size() - 4), "\r\033[K") << seen;
   EXPECT_NE(ReadFileText(dir / "stdout.txt").find("s of audio"), std::string::npos);
 }
