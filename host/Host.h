@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "au/AUComponent.h"
+#include "au/ComponentCall.h"
 
 namespace orvhost
 {
@@ -71,7 +72,7 @@ public:
   Instance& operator=(const Instance&) = delete;
 
   // Raw entry call with up to eight arguments.
-  OSStatus Call(int16_t selector, std::initializer_list<intptr_t> args = {});
+  OSStatus Call(int16_t selector, std::initializer_list<ComponentArg> args = {});
 
   OSStatus Initialize();
   OSStatus Uninitialize();

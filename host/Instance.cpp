@@ -82,7 +82,7 @@ Instance::~Instance()
   if (mRecord.storage) Call(kComponentCloseSelect, {Arg(Handle())});
 }
 
-OSStatus Instance::Call(int16_t selector, std::initializer_list<intptr_t> args)
+OSStatus Instance::Call(int16_t selector, std::initializer_list<ComponentArg> args)
 {
   return CallComponent(mEntry, mRecord.storage, selector, args);
 }

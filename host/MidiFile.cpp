@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/UInt128.h"
+
 namespace orvhost
 {
 
@@ -259,35 +261,48 @@ public:
       ++mNext;
     }
     Advance(tick);
-    return ToSample(mScaled);
+    return ToSample();
   }
 
 private:
   void Advance(uint64_t tick)
   {
-    mScaled += static_cast<unsigned __int128>(tick - mTick) * mMicrosPerQuarter;
+    UInt128 step;
+    if (mSaturated || !MulUInt128(UInt128(tick - mTick), mMicrosPerQuarter, &step) ||
+        !AddUInt128(mScaled, step, &mScaled))
+      mSaturated = true;
     mTick = tick;
   }
-  // scaled / (ticksPerQuarter x 1e6) seconds, times the rate, rounded down.
-  uint64_t ToSample(unsigned __int128 scaled) const
+  // scaled / (ticksPerQuarter x 1e6) seconds, times the rate, rounded down. Exact whenever the
+  // rate is a whole number, or has at most 32 binary places, as every rate a host sets has.
+  uint64_t ToSample() const
   {
-    const unsigned __int128 denominator = static_cast<unsigned __int128>(mFile.ticksPerQuarter) * 1000000u;
-    if (mSampleRate == std::floor(mSampleRate) && mSampleRate >= 1.0 && mSampleRate < 4294967296.0)
+    if (!(mSampleRate > 0.0) || mScaled.IsZero()) return 0;
+    if (mSaturated) return UINT64_MAX;
+    const uint64_t denominator = static_cast<uint64_t>(mFile.ticksPerQuarter) * 1000000u;
+    for (int places = 0; places <= kMaxRatePlaces; ++places)
     {
-      const unsigned __int128 samples = scaled * static_cast<uint64_t>(mSampleRate) / denominator;
-      return samples > UINT64_MAX ? UINT64_MAX : static_cast<uint64_t>(samples);
+      const double units = std::ldexp(mSampleRate, places);
+      if (units != std::floor(units)) continue;
+      if (units >= 18446744073709551616.0) break;
+      UInt128 product, scaledDenominator;
+      if (!MulUInt128(mScaled, static_cast<uint64_t>(units), &product)) return UINT64_MAX;
+      ShiftLeftUInt128(UInt128(denominator), places, &scaledDenominator);  // below 2^69: never loses a bit
+      const UInt128 samples = DivUInt128(product, scaledDenominator);
+      return samples.hi != 0 ? UINT64_MAX : samples.lo;
     }
-    const long double seconds = static_cast<long double>(scaled) / static_cast<long double>(denominator);
-    const long double samples = std::floor(seconds * static_cast<long double>(mSampleRate));
-    return samples >= 18446744073709551615.0L ? UINT64_MAX : samples <= 0 ? 0 : static_cast<uint64_t>(samples);
+    const double samples = std::floor(UInt128ToDouble(mScaled) / static_cast<double>(denominator) * mSampleRate);
+    return samples >= 18446744073709551615.0 ? UINT64_MAX : static_cast<uint64_t>(samples);
   }
 
+  static constexpr int kMaxRatePlaces = 32;
   const MidiFile& mFile;
   double mSampleRate;
   size_t mNext = 0;
   uint64_t mTick = 0;
   uint32_t mMicrosPerQuarter = kDefaultMicrosPerQuarter;
-  unsigned __int128 mScaled = 0;
+  UInt128 mScaled;
+  bool mSaturated = false;
 };
 
 }  // namespace

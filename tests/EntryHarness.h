@@ -55,7 +55,7 @@ struct Harness
     record.storage = storage;
   }
 
-  OSStatus Call(int16_t what, std::initializer_list<intptr_t> args = {})
+  OSStatus Call(int16_t what, std::initializer_list<ComponentArg> args = {})
   {
     return CallComponent(entry, record.storage, what, args);
   }

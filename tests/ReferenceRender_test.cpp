@@ -22,6 +22,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "EntryHarness.h"
@@ -151,26 +152,41 @@ std::vector<Step> ReferenceScript()
   return s.Sorted();
 }
 
-uint64_t Fnv1a(uint64_t hash, const void* data, size_t size)
+// FNV-1a over the bytes of a value's bits, lowest byte first on every machine, so that the
+// stored hashes compare the numbers, not the machine's byte order.
+template <class Bits>
+uint64_t Fnv1a(uint64_t hash, Bits bits)
 {
-  const unsigned char* bytes = static_cast<const unsigned char*>(data);
-  for (size_t i = 0; i < size; ++i)
+  for (size_t i = 0; i < sizeof bits; ++i)
   {
-    hash ^= bytes[i];
+    hash ^= static_cast<unsigned char>(bits >> (8 * i));
     hash *= 0x100000001b3ull;
   }
   return hash;
 }
 constexpr uint64_t kFnvBasis = 0xcbf29ce484222325ull;
 
+template <class T>
+auto BitsOf(T value)
+{
+  std::conditional_t<sizeof(T) == 8, uint64_t, uint32_t> bits;
+  static_assert(sizeof bits == sizeof value, "floats and doubles are hashed by their bits");
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+
 // Hashes of a run of frames, one per chunk of kChunkFrames and one over everything.
 class ChunkHasher
 {
 public:
-  void Add(const void* frame, size_t size)
+  template <class T>
+  void Add(const T* frame, size_t count)
   {
-    mChunk = Fnv1a(mChunk, frame, size);
-    mTotal = Fnv1a(mTotal, frame, size);
+    for (size_t i = 0; i < count; ++i)
+    {
+      mChunk = Fnv1a(mChunk, BitsOf(frame[i]));
+      mTotal = Fnv1a(mTotal, BitsOf(frame[i]));
+    }
     if (++mFrames % kChunkFrames == 0 || mFrames == kFrames)
     {
       mChunks.push_back(mChunk);
@@ -197,7 +213,7 @@ public:
       plainloop::Render(*this, outputs, nFrames);
     else
       Orvax::ProcessDoubleReplacing(inputs, outputs, nFrames);
-    for (int i = 0; i < nFrames; ++i) mHasher.Add(&outputs[0][i], sizeof(double));
+    for (int i = 0; i < nFrames; ++i) mHasher.Add(&outputs[0][i], 1);
   }
   ChunkHasher mHasher;
 
@@ -274,7 +290,7 @@ bool Play(Unit unit, const std::vector<Step>& steps, ChunkHasher* floats, std::s
     for (UInt32 i = 0; i < kBlock; ++i)
     {
       const float frame[2] = {left[i], right[i]};
-      floats->Add(frame, sizeof frame);
+      floats->Add(frame, 2);
     }
   }
   return true;

@@ -33,7 +33,7 @@ struct Unit
   }
   ~Unit() { Call(kComponentCloseSelect, {reinterpret_cast<intptr_t>(&record)}); }
   Orvax* Plug() { return static_cast<Orvax*>(static_cast<IPlugAU*>(record.storage)); }
-  OSStatus Call(int16_t what, std::initializer_list<intptr_t> args)
+  OSStatus Call(int16_t what, std::initializer_list<ComponentArg> args)
   {
     return CallComponent(Orvax_Entry, record.storage, what, args);
   }

@@ -38,7 +38,7 @@ IParam& IParam::operator=(const IParam& other)
 {
   if (this == &other) return *this;
   mType = other.mType;
-  mValue.store(other.Value(), std::memory_order_relaxed);
+  mValue.store(other.Value());
   mMin = other.mMin;
   mMax = other.mMax;
   mStep = other.mStep;
@@ -61,7 +61,7 @@ void IParam::Init(EParamType type, const char* name, double defaultVal, double m
   mStep = step;
   mDisplayPrecision = PrecisionOfStep(step);
   mDefault = Constrain(defaultVal);
-  mValue.store(mDefault, std::memory_order_relaxed);
+  mValue.store(mDefault);
 }
 
 void IParam::InitBool(const char* name, bool defaultVal, const char* label)
@@ -90,7 +90,7 @@ double IParam::Constrain(double value) const
   return value;
 }
 
-void IParam::Set(double value) { mValue.store(Constrain(value), std::memory_order_relaxed); }
+void IParam::Set(double value) { mValue.store(Constrain(value)); }
 
 // A control's position lands on a whole position of an int or bool parameter, halves upward; a
 // real value stored with Set is kept as given (clamped), and its readers truncate it.
@@ -98,7 +98,7 @@ void IParam::SetNormalized(double normalizedValue)
 {
   double value = GetNonNormalized(normalizedValue);
   if (mType == kTypeInt || mType == kTypeBool) value = std::floor(value + 0.5);
-  mValue.store(Constrain(value), std::memory_order_relaxed);
+  mValue.store(Constrain(value));
 }
 
 double IParam::GetNonNormalized(double normalizedValue) const

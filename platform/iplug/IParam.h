@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "wdl/atomicdouble.h"
+
 class IParam
 {
 public:
@@ -40,7 +42,7 @@ public:
   // Clamps a value into the range (NaN gives the minimum) without storing it.
   double Constrain(double value) const;
 
-  double Value() const { return mValue.load(std::memory_order_relaxed); }
+  double Value() const { return mValue.load(); }
   bool Bool() const { return Value() >= 0.5; }
   int Int() const { return static_cast<int>(Value()); }
   // The value read as decibels, converted to a linear gain.
@@ -69,7 +71,7 @@ private:
             const char* label);
 
   EParamType mType = kTypeNone;
-  std::atomic<double> mValue{0.0};
+  AtomicDouble mValue{0.0};
   double mMin = 0.0;
   double mMax = 1.0;
   double mStep = 1.0;

@@ -1,9 +1,13 @@
 // Relaxed<T>: a field that another thread reads (or writes) without the plug-in mutex.
 // Every access is one whole load or store, so no reader sees a torn value; ordering comes
-// from the locks around the writers, not from this wrapper.
+// from the locks around the writers, not from this wrapper. Doubles are AtomicDouble, lock-free
+// on 32-bit machines too.
 #pragma once
 
 #include <atomic>
+#include <type_traits>
+
+#include "wdl/atomicdouble.h"
 
 template <class T>
 class Relaxed
@@ -33,9 +37,22 @@ public:
     return *this;
   }
   operator T() const { return load(); }
-  T load() const { return mValue.load(std::memory_order_relaxed); }
-  void store(T value) { mValue.store(value, std::memory_order_relaxed); }
+  T load() const
+  {
+    if constexpr (kIsDouble)
+      return mValue.load();
+    else
+      return mValue.load(std::memory_order_relaxed);
+  }
+  void store(T value)
+  {
+    if constexpr (kIsDouble)
+      mValue.store(value);
+    else
+      mValue.store(value, std::memory_order_relaxed);
+  }
 
 private:
-  std::atomic<T> mValue;
+  static constexpr bool kIsDouble = std::is_same_v<T, double>;
+  std::conditional_t<kIsDouble, AtomicDouble, std::atomic<T>> mValue;
 };

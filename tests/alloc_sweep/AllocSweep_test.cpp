@@ -33,7 +33,7 @@ struct Unit
 {
   ComponentInstanceRecord record{};
 
-  OSStatus Call(int16_t what, std::initializer_list<intptr_t> args = {})
+  OSStatus Call(int16_t what, std::initializer_list<ComponentArg> args = {})
   {
     return CallComponent(Orvax_Entry, record.storage, what, args);
   }

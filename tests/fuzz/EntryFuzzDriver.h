@@ -107,7 +107,7 @@ public:
 
   Orvax* Plug() { return static_cast<Orvax*>(static_cast<IPlugAU*>(mRecord.storage)); }
 
-  OSStatus Call(int16_t what, std::initializer_list<intptr_t> args)
+  OSStatus Call(int16_t what, std::initializer_list<ComponentArg> args)
   {
     return CallComponent(Orvax_Entry, mRecord.storage, what, args);
   }
