@@ -7,7 +7,9 @@
 #include <signal.h>
 #include <stdint.h>
 #include <string.h>
+#include <sys/mman.h>
 #include <ucontext.h>
+#include <unistd.h>
 
 enum
 {
@@ -33,6 +35,14 @@ static void OnIllegalInstruction(int signo, siginfo_t* info, void* context)
   {
     signal(signo, SIG_DFL);
     raise(signo);
+    return;
+  }
+  uint32_t* site = (uint32_t*)pc;
+  const uintptr_t page = (uintptr_t)site & ~(uintptr_t)(sysconf(_SC_PAGESIZE) - 1);
+  if (mprotect((void*)page, (size_t)sysconf(_SC_PAGESIZE), PROT_READ | PROT_WRITE | PROT_EXEC) == 0)
+  {
+    *site &= ~((uint32_t)31 << 16);  // the plain mffs to the same register
+    __builtin___clear_cache((char*)site, (char*)(site + 1));
     return;
   }
   double* fp = (double*)&regs->fpregs;
