@@ -26,6 +26,7 @@ PACKAGES_I686=(
   g++-i686-linux-gnu
   libgtest-dev:i386 libbenchmark-dev:i386 libsndfile1-dev:i386
   libpng-dev:i386 zlib1g-dev:i386 libjpeg-dev:i386 libfreetype-dev:i386 libcairo2-dev:i386
+  librtaudio-dev:i386 librtmidi-dev:i386 libasound2-dev:i386
 )
 PACKAGES_PPC=(g++-powerpc-linux-gnu qemu-user libgtest-dev)
 # Under qemu every floating-point instruction is emulated: the PowerPC run leaves out the suites
@@ -34,8 +35,14 @@ PACKAGES_PPC=(g++-powerpc-linux-gnu qemu-user libgtest-dev)
 # which a build without the media libraries does not have.
 PPC_SLOW_TESTS='^(AllocSweep|BuiltAt44100|LeakageTable|Playing|Renewal[A-Za-z]*|Soak|TableAllocFailure|TableAllocation)\.'
 PPC_SLOW_TESTS+='|/Renewal|^orvanta_validate$|^FuzzRegressions\.EntrySessions|^HostInstance\.FastRender'
-PPC_SLOW_TESTS+='|^Tuning\.BeforeAudioRebuilds|^WaveTblBuild\.Minus50Cents'
+PPC_SLOW_TESTS+='|^Tuning\.BeforeAudioRebuilds|^WaveTblBuild\.Minus50Cents|^TuningRenewalRegression\.'
+PPC_SLOW_TESTS+='|^HostCallsDuringRender\.FastRenderRacing|^RenderPaths\.RandomSessions'
 PPC_SLOW_TESTS+='|^PanelList\.ImageControlsCoverTheirImageFrame$|^PanelMouse\.'
+# The 32-bit Intel run leaves out only the live tests against JACK: the i386 libjack refuses the
+# JACK metadata database that the 64-bit programs created in /dev/shm ("BDB1539 Build signature
+# doesn't match environment" on stderr), which the tests' one-line error checks catch. They run
+# in the 64-bit builds.
+I686_JACK_TESTS='^orvanta_live_tests$|^PlayTool\.BadOptionsAndMissingDevicesEndInOneClearLine$'
 JOBS=$(nproc 2>/dev/null || echo 4)
 
 usage() {
@@ -115,7 +122,7 @@ case "$command" in
     add_i386_architecture
     install_packages "${PACKAGES_I686[@]}"
     configure_and_build build-i686 -DCMAKE_TOOLCHAIN_FILE=cmake/i686-linux-gnu.cmake
-    run_tests build-i686
+    run_tests build-i686 -E "$I686_JACK_TESTS"
     ;;
   test-ppc)
     install_packages
