@@ -54,5 +54,6 @@ public:
 
 private:
   static constexpr bool kIsDouble = std::is_same_v<T, double>;
+  static_assert(kIsDouble || std::atomic<T>::is_always_lock_free, "a Relaxed field never takes a lock");
   std::conditional_t<kIsDouble, AtomicDouble, std::atomic<T>> mValue;
 };
