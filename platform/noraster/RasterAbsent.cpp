@@ -36,6 +36,8 @@ const unsigned char* IGraphicsLice::FrameData() const { return nullptr; }
 
 int IGraphicsLice::FrameStride() const { return 0; }
 
+AUViewFrame IGraphicsLice::GetFrame() const { return AUViewFrame{nullptr, 0, 0, 0}; }
+
 bool IGraphicsLice::WriteFramePNG(const char* /*path*/) const { return false; }
 
 bool IGraphicsMac::DrawIText(IText* /*text*/, char* /*str*/, IRECT* /*dest*/) { return false; }
