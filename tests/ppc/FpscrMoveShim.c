@@ -2,8 +2,10 @@
 // tests/ppc/CMakeLists.txt). glibc's libm reads the FPSCR with the POWER9 forms of mffs (mffscrn,
 // mffscrni, mffsl, ...), counting on older processors to execute them as a plain mffs, as every
 // 32-bit PowerPC does. qemu-ppc's 32-bit CPU models raise an illegal-instruction signal instead;
-// this handler performs the plain mffs those processors perform and resumes after it. Any other
-// illegal instruction still ends the process.
+// this handler rewrites the instruction in place to the plain mffs those processors perform and
+// resumes at it (one signal per site, not per call), or, where the code cannot be made writable,
+// performs that mffs itself and resumes after it. Any other illegal instruction still ends the
+// process.
 #include <signal.h>
 #include <stdint.h>
 #include <string.h>
