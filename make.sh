@@ -31,13 +31,11 @@ PACKAGES_I686=(
 PACKAGES_PPC=(g++-powerpc-linux-gnu qemu-user libgtest-dev)
 # Under qemu every floating-point instruction is emulated: the PowerPC run leaves out the suites
 # that build the full tables many times over (the same code runs in the reference render, which
-# it keeps, and in the other builds), and the panel tests that need the decoded panel images,
-# which a build without the media libraries does not have.
+# it keeps, and in the other builds).
 PPC_SLOW_TESTS='^(AllocSweep|BuiltAt44100|LeakageTable|Playing|Renewal[A-Za-z]*|Soak|TableAllocFailure|TableAllocation)\.'
 PPC_SLOW_TESTS+='|/Renewal|^orvanta_validate$|^FuzzRegressions\.EntrySessions|^HostInstance\.FastRender'
 PPC_SLOW_TESTS+='|^Tuning\.BeforeAudioRebuilds|^WaveTblBuild\.Minus50Cents|^TuningRenewalRegression\.'
 PPC_SLOW_TESTS+='|^HostCallsDuringRender\.FastRenderRacing|^RenderPaths\.RandomSessions'
-PPC_SLOW_TESTS+='|^PanelList\.ImageControlsCoverTheirImageFrame$|^PanelMouse\.|^Text\.'
 # The 32-bit Intel run leaves out only the live tests against JACK: the i386 libjack refuses the
 # JACK metadata database that the 64-bit programs created in /dev/shm ("BDB1539 Build signature
 # doesn't match environment" on stderr), which the tests' one-line error checks catch. They run
