@@ -2,6 +2,7 @@
 // block size, live MIDI from another JACK program into the player's own port "Orvanta MIDI In"
 // and through --midi-in to a port another program offers, chords that land together, and
 // Ctrl-C ending a JACK run cleanly. The recordings are measured: which pitches sound, when.
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -162,12 +163,31 @@ TEST(LiveJack, RefusesARateTheServerDoesNotRun)
   EXPECT_NE(result.err.find("44100"), std::string::npos) << result.err;
 }
 
+// Whether the recording's temporary file beside `name` holds audio yet (the writer renames it
+// into place only when the player stops).
+bool RecordingHasAudio(const TempDir& dir, const std::string& name)
+{
+  DIR* folder = opendir(dir.Path().c_str());
+  if (!folder) return false;
+  bool audio = false;
+  const std::string prefix = "." + name + ".";
+  while (dirent* entry = readdir(folder))
+  {
+    const std::string file = entry->d_name;
+    struct stat info;
+    if (file.rfind(prefix, 0) == 0 && stat((dir / file).c_str(), &info) == 0 && info.st_size > 4096) audio = true;
+  }
+  closedir(folder);
+  return audio;
+}
+
 TEST(LiveJack, CtrlCEndsAJackRunCleanly)
 {
   TempDir dir;
   livetest::SettleJack(dir);
   ToolProcess play(dir, ORVANTA_PLAY_PATH, {"--audio", "jack", "--no-window", "--record", "cut.wav"});
-  livetest::SleepSeconds(1.5);
+  // However long the start takes on a loaded machine: interrupt once audio is being recorded.
+  for (int waited = 0; waited < 200 && !RecordingHasAudio(dir, "cut.wav"); ++waited) livetest::SleepSeconds(0.1);
   play.Signal(SIGINT);
   const ToolResult result = play.Wait(10.0);
   ASSERT_TRUE(result.exited) << "signal " << result.signal << "; " << result.err;
@@ -177,7 +197,7 @@ TEST(LiveJack, CtrlCEndsAJackRunCleanly)
   orvhost::WavContents wav;
   LeftChannel(dir / "cut.wav", &wav);
   EXPECT_EQ(wav.channels, 2);
-  EXPECT_GT(wav.frames, 0u);  // however long the start took
+  EXPECT_GT(wav.frames, 0u);
   EXPECT_EQ(wav.frames % kJackPeriod, 0u) << "whole server periods";
 }
 
