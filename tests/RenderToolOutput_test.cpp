@@ -99,6 +99,11 @@ TEST(RenderToolOutput, SameInputSameBytesAtEveryBlockSize)
 // untouched, and no temporary file left behind.
 TEST(RenderToolOutput, InterruptKeepsTheEarlierFileAndRemovesTheTemporaryOne)
 {
+#if defined(__SANITIZE_THREAD__)
+  // ThreadSanitizer holds asynchronous signals back and runs the handler later, out of the order
+  // the process sees them in; the plain and ASan builds check the cleanup.
+  GTEST_SKIP() << "signal delivery under ThreadSanitizer";
+#endif
   for (int signal : {SIGINT, SIGTERM})
   {
     SCOPED_TRACE(signal);
