@@ -60,9 +60,12 @@ extern const ToneKernel kPortableToneKernel;
 extern const ToneKernel* const kAvx2ToneKernel;
 extern const ToneKernel* const kAvx512ToneKernel;
 
-// The kernel the render loop uses: the widest the processor supports, unless the environment
+// The kernel the render loop uses: the fastest the processor supports, unless the environment
 // variable ORVANTA_RENDER_PATH names another ("portable", "avx2", "avx512") that it supports.
 const ToneKernel& CurrentToneKernel();
+// The kernel chosen when none is named: AVX2 where the processor has it (faster than AVX-512
+// on the processors that have both), else AVX-512, else the portable one.
+const ToneKernel& FastestToneKernel();
 
 // Tests and benchmarks: switches to the named kernel; false (and no change) when it is unknown
 // or the processor lacks its instruction set.

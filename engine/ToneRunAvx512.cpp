@@ -19,7 +19,8 @@ struct Avx512
   typedef float Float __attribute__((vector_size(32)));
   static constexpr int kWidth = 8;
 
-  static Double Splat(double v) { return Double{} + v; }
+  // Every lane v itself: an addition to zero would turn -0.0 into +0.0.
+  static Double Splat(double v) { return Double{v, v, v, v, v, v, v, v}; }
   static Double Load(const double* from)
   {
     Double v;

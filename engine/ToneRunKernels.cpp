@@ -1,4 +1,4 @@
-// The portable run kernel, and the choice of the kernel the render loop uses: the widest vector
+// The portable run kernel, and the choice of the kernel the render loop uses: the fastest
 // kernel the processor runs (chosen once, when the library loads), or the one the environment
 // variable ORVANTA_RENDER_PATH names. The kernel runs on the render thread; the choice is read
 // there with one relaxed load and changed only by tests and benchmarks.
@@ -86,17 +86,22 @@ const ToneKernel* Named(const char* name)
   return nullptr;
 }
 
-const ToneKernel* Widest()
+// AVX2 before AVX-512: the wider registers halve only the arithmetic of a read (its eight table
+// loads stay scalar, and a run of 16 lanes is just two vectors), while on the Xeons that have
+// AVX-512 its 512-bit arithmetic lowers the clock of the whole core, and so of the scalar output
+// stage too: measured there, AVX-512 renders every scenario 5 to 13 % slower than AVX2 (see
+// bench/README.md). AVX-512 runs only when named, or on a processor without AVX2.
+const ToneKernel* Fastest()
 {
-  if (Supported(kAvx512ToneKernel)) return kAvx512ToneKernel;
   if (Supported(kAvx2ToneKernel)) return kAvx2ToneKernel;
+  if (Supported(kAvx512ToneKernel)) return kAvx512ToneKernel;
   return &kPortableToneKernel;
 }
 
 const ToneKernel* Chosen()
 {
   const ToneKernel* named = Named(std::getenv("ORVANTA_RENDER_PATH"));
-  return Supported(named) ? named : Widest();
+  return Supported(named) ? named : Fastest();
 }
 
 std::atomic<const ToneKernel*> gKernel{Chosen()};
@@ -106,6 +111,8 @@ std::atomic<const ToneKernel*> gKernel{Chosen()};
 const ToneKernel kPortableToneKernel{"portable", RenderPortable};
 
 const ToneKernel& CurrentToneKernel() { return *gKernel.load(std::memory_order_relaxed); }
+
+const ToneKernel& FastestToneKernel() { return *Fastest(); }
 
 bool UseToneKernel(const char* name)
 {

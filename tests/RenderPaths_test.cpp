@@ -198,6 +198,79 @@ TEST(RenderPaths, RandomSessionsGiveThePlainLoopsBits)
   EXPECT_GT(sounding, 0) << "the sessions never sound";
 }
 
+// Every value a kernel broadcasts over its lanes (frequency, length, gain, bus load, drawbar
+// gain) keeps its bits, signed zeros too: a run whose taps are all zero sums to -0.0 or +0.0 by
+// the signs of those factors, and the output stage carries the sign into the sample.
+TEST(RenderPaths, SignedZerosKeepTheirSignOnEveryPath)
+{
+  struct Case
+  {
+    const char* what;
+    double busLoad, mixGain, gain;
+    int taps;  // per bus: the one generator's tap, or none
+  };
+  // Each product with the negative zero is -0.0 and stays so through the sums (-0 + -0).
+  const Case cases[] = {
+      {"negative bus load", -0.0, 1.0, 1.0, 0},
+      {"negative drawbar gain", 1.0, -0.0, 1.0, 1},
+      {"negative tap gain", 1.0, 1.0, -0.0, 1},
+  };
+  KernelScope scope;
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    auto fill = [&](ToneRun* run) {
+      *run = ToneRun{};
+      for (int s = 0; s < kNumSemitones; ++s)
+        for (int i = 0; i < kRunLanes; ++i) run->mPhase[s][i] = 0.25 * i;
+      for (int i = 0; i < kRunLanes; ++i) run->mChat[i] = 0.0;
+      static const float kSilentTable[2] = {0.0f, 0.0f};
+      run->mCount = 1;
+      run->mSemitone[0] = 0;
+      run->mFreq[0] = 1.0;
+      run->mLen[0] = 1.0;
+      run->mGain[0] = c.gain;
+      run->mTable[0] = kSilentTable;
+      for (int b = 0; b < kNumBuses; ++b)
+      {
+        run->mBusLoad[b] = c.busLoad;
+        run->mMixGain[b] = c.mixGain;
+        run->mTaps[b][0] = 0;
+        run->mTapCount[b] = c.taps;
+      }
+    };
+    auto expected = std::make_unique<ToneRun>();
+    fill(expected.get());
+    kPortableToneKernel.mRender(expected.get());
+    for (const char* kernel : {"avx2", "avx512"})
+    {
+      if (!UseToneKernel(kernel)) continue;
+      SCOPED_TRACE(kernel);
+      auto run = std::make_unique<ToneRun>();
+      fill(run.get());
+      CurrentToneKernel().mRender(run.get());
+      EXPECT_EQ(std::memcmp(run->mValue[0], expected->mValue[0], sizeof run->mValue[0]), 0);
+      EXPECT_EQ(std::memcmp(run->mBus, expected->mBus, sizeof run->mBus), 0);
+      EXPECT_EQ(std::memcmp(run->mMix, expected->mMix, sizeof run->mMix), 0);
+    }
+  }
+}
+
+// With no path named, AVX-512 is not taken over AVX2: it renders slower where both exist.
+TEST(RenderPaths, TheDefaultPathIsAvx2WhereTheProcessorHasIt)
+{
+  KernelScope scope;
+  const bool hasAvx2 = UseToneKernel("avx2");
+  const bool hasAvx512 = UseToneKernel("avx512");
+  const char* expected = hasAvx2 ? "avx2" : hasAvx512 ? "avx512" : "portable";
+  EXPECT_STREQ(FastestToneKernel().mName, expected);
+  const char* named = std::getenv("ORVANTA_RENDER_PATH");
+  if (!named || !*named)
+  {
+    EXPECT_STREQ(scope.name.c_str(), expected) << "the kernel chosen at load";
+  }
+}
+
 TEST(RenderPaths, TheNamedPathRuns)
 {
   const char* named = std::getenv("ORVANTA_RENDER_PATH");
