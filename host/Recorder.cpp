@@ -96,4 +96,13 @@ bool Recorder::Finish(std::string* error)
   return true;
 }
 
+void Recorder::Discard()
+{
+  if (mFinished || !mWriter) return;
+  mFinished = true;
+  mStop.store(true, std::memory_order_release);
+  if (mThread.joinable()) mThread.join();
+  mWriter.reset();  // unclosed: the temporary file goes, the target is never renamed over
+}
+
 }  // namespace orvhost

@@ -1,12 +1,14 @@
 // orvanta-play run as a user runs it, without a sound card: with no device (--audio none) a MIDI
 // file recorded in real time holds exactly what orvanta-render writes for it; Ctrl-C stops a
 // run cleanly at any time; bad options and audio systems that are not there end in one clear
-// line and the documented exit status. The runs with a JACK server are in tests/live.
+// line and the documented exit status, with no summary and no recording left behind. The runs
+// with a JACK server are in tests/live.
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -155,7 +157,28 @@ TEST(PlayTool, BadOptionsAndMissingDevicesEndInOneClearLine)
     EXPECT_EQ(run.err.find("orvanta-play: "), 0u) << run.err;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_EQ(run.out, "") << "nothing was played: no summary";
   }
+}
+
+// A start-up that fails once the player is set up (here the MIDI input named cannot be opened,
+// with or without an ALSA sequencer on the machine) is still the one line: no summary, and an
+// earlier take under the --record name stays as it was, with no temporary file beside it.
+TEST(PlayTool, AStartUpFailureLeavesOneLineAndTheEarlierTake)
+{
+  TempDir dir;
+  dir.Write("take.wav", std::string("an earlier take"));
+  const ToolResult run = RunToolProcess(
+      dir, ORVANTA_PLAY_PATH,
+      {"--audio", "none", "--no-window", "--seconds", "5", "--record", "take.wav", "--midi-in", "no-such-keyboard"});
+  ASSERT_TRUE(run.exited) << "signal " << run.signal;
+  EXPECT_EQ(run.code, 1) << run.err;
+  EXPECT_EQ(run.err.find("orvanta-play: "), 0u) << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(ReadFileText(dir / "take.wav"), "an earlier take");
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+    EXPECT_NE(entry.path().filename().string().rfind(".take.wav", 0), 0u) << entry.path();
 }
 
 TEST(PlayTool, HelpDocumentsEveryOption)
@@ -163,6 +186,7 @@ TEST(PlayTool, HelpDocumentsEveryOption)
   TempDir dir;
   const ToolResult run = RunToolProcess(dir, ORVANTA_PLAY_PATH, {"--help"});
   ASSERT_EQ(run.code, 0);
+  EXPECT_EQ(run.err, "");
   for (const char* option : {"--bundle", "--audio", "--device", "--rate", "--block", "--midi-in", "--no-window",
                              "--record", "--seconds", "--preset", "--set", "IN.mid", "Orvanta MIDI In"})
     EXPECT_NE(run.out.find(option), std::string::npos) << option;

@@ -2,7 +2,9 @@
 // initialises the unit at the device's rate and block size, then renders in the device's
 // callback while live MIDI and an optional MIDI file play; records on request. The main
 // thread sets up, opens the panel's window, waits for the end (the duration, Ctrl-C, the window
-// closed, the device going away) and tears down in order, then prints one summary line.
+// closed, the device going away) and tears down in order, then prints one summary line. A
+// display that goes away ends only the window: the take plays on. A start-up failure is one
+// line on stderr and nothing else: no summary, and no recording in place of an earlier one.
 // Exit status: 0 played, 1 a device or the recording failed, 2 bad command line or input.
 #include <signal.h>
 #include <time.h>
@@ -35,9 +37,11 @@ volatile sig_atomic_t gStopSignal = 0;
 
 void OnStopSignal(int signal) { gStopSignal = signal; }
 
-// Ctrl-C and SIGTERM ask for a clean stop; a second one ends the process at once.
+// Ctrl-C and SIGTERM ask for a clean stop; a second one ends the process at once. A write to an
+// X server that has just gone away fails instead of ending the take.
 void CatchStopSignals()
 {
+  signal(SIGPIPE, SIG_IGN);
   struct sigaction action
   {
   };
@@ -76,6 +80,7 @@ private:
   int OpenAudio();
   int Play();
   void OpenWindow();
+  void WindowGone();
   void CloseWindow();
   void Stop();
   void PrintSummary() const;
@@ -91,6 +96,7 @@ private:
   std::unique_ptr<X11Window> mWindow;
   orvtools::MidiInputs mMidi;
   uint64_t mUnderruns = 0;
+  bool mStarted = false;  // the stream ran: there is a take to finish and sum up
   bool mDeviceLost = false;
 };
 
@@ -152,6 +158,7 @@ int Player::Play()
   }
   if (mOptions.window) OpenWindow();
   if (!mOutput->Start(&OnAudio, mPlayer.get(), &error)) return Fail(1, "audio device: " + error);
+  mStarted = true;
 
   // This thread is the panel's GUI thread: it pumps the window's events and the view's timer.
   const timespec nap{0, kWaitNanoseconds};
@@ -160,7 +167,10 @@ int Player::Play()
     if (!mWindow)
       nanosleep(&nap, nullptr);
     else if (!mWindow->Pump(kWaitMs))
-      break;  // the window was closed
+    {
+      if (!mWindow->DisplayLost()) break;  // the window was closed
+      WindowGone();
+    }
   }
   mDeviceLost = !gStopSignal && !mPlayer->Finished() && !mOutput->Running();
   return 0;
@@ -174,6 +184,14 @@ void Player::OpenWindow()
   if (mView) mWindow = X11Window::Open(mView, kWindowTitle, &error);
   if (mWindow) return;
   std::fprintf(stderr, "orvanta-play: playing without the panel: %s\n", error.c_str());
+  CloseWindow();
+}
+
+// The X server went away, not the player: the take goes on as without a display from the start.
+void Player::WindowGone()
+{
+  std::fprintf(stderr, "orvanta-play: playing on without the panel: the X display %s went away\n",
+               mWindow->DisplayName().c_str());
   CloseWindow();
 }
 
@@ -225,8 +243,11 @@ int Player::Run()
   if (code == 0) code = OpenAudio();
   if (code == 0) code = Play();
   Stop();
-  if (mRecorder && !mRecorder->Finish(&error) && code == 0) code = Fail(1, error);
-  if (mPlayer) PrintSummary();
+  if (mRecorder && !mStarted)
+    mRecorder->Discard();  // nothing was played: a file of that name stays as it was
+  else if (mRecorder && !mRecorder->Finish(&error) && code == 0)
+    code = Fail(1, error);
+  if (mStarted) PrintSummary();
   if (mDeviceLost && code == 0) code = Fail(1, "audio device: the stream stopped (did the server go away?)");
   return code;
 }

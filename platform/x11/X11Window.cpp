@@ -1,7 +1,9 @@
 // The X11 window: Xlib for the window and its events, cairo's Xlib surface to copy the frame.
 // Pump waits in poll() on the X connection with the time to the next tick as its limit, so the
 // view's timer keeps its rate however many events arrive. Xlib's default error handlers end the
-// process; a window that another program destroys or a display that goes away must not.
+// process; a window that another program destroys or a display that goes away must not. A lost
+// connection is seen either by poll() (the server hung up while Pump waited) or by Xlib, which
+// then calls the IO error handlers; from then on nothing calls Xlib or cairo for it again.
 #include "x11/X11Window.h"
 
 #include <X11/Xlib.h>
@@ -12,6 +14,7 @@
 #include <time.h>
 
 #include <cstdlib>
+#include <vector>
 
 namespace
 {
@@ -38,6 +41,21 @@ unsigned Modifiers(unsigned int state, unsigned int button)
   return modifiers;
 }
 
+struct LostConnection
+{
+  Display* display;
+  cairo_surface_t* surface;
+};
+
+// What Xlib and cairo hold for a connection that was lost cannot be freed without calls that
+// would write to it (XCloseDisplay syncs, cairo frees its server-side objects), so it is kept
+// for the life of the process: a few kilobytes, once per display that went away.
+void KeepLostConnection(Display* display, cairo_surface_t* surface)
+{
+  static std::vector<LostConnection>* const kept = new std::vector<LostConnection>;
+  kept->push_back({display, surface});
+}
+
 }  // namespace
 
 struct X11Window::Native
@@ -46,7 +64,7 @@ struct X11Window::Native
   Window window = 0;
   Atom deleteWindow = 0;
   cairo_surface_t* surface = nullptr;
-  bool connectionLost = false;
+  bool connectionLost = false;  // set on the thread that made the failing Xlib call: the window's
 
   static void OnConnectionLost(Display*, void* self) { static_cast<Native*>(self)->connectionLost = true; }
 };
@@ -74,6 +92,7 @@ std::unique_ptr<X11Window> X11Window::Open(AUView* view, const char* title, std:
   self->mNative.reset(new Native);
   Native& native = *self->mNative;
   native.display = display;
+  self->mDisplayName = DisplayString(display);
   XSetIOErrorExitHandler(display, &Native::OnConnectionLost, &native);
   const int screen = DefaultScreen(display);
   native.window = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, frame.width, frame.height, 0,
@@ -93,6 +112,11 @@ std::unique_ptr<X11Window> X11Window::Open(AUView* view, const char* title, std:
       cairo_xlib_surface_create(display, native.window, DefaultVisual(display, screen), frame.width, frame.height);
   XMapWindow(display, native.window);
   XFlush(display);
+  if (native.connectionLost)
+  {
+    *error = "the X display " + self->mDisplayName + " went away";
+    return nullptr;
+  }
   view->SetOnDisplay(true);
   const int rate = view->TicksPerSecond();
   self->mTickMs = 1000 / (rate > 0 ? rate : 24);
@@ -102,7 +126,12 @@ std::unique_ptr<X11Window> X11Window::Open(AUView* view, const char* title, std:
 
 X11Window::~X11Window()
 {
-  if (!mNative || mNative->connectionLost) return;  // after a lost connection, Xlib is not called again
+  if (!mNative) return;
+  if (mNative->connectionLost)
+  {
+    KeepLostConnection(mNative->display, mNative->surface);
+    return;
+  }
   cairo_surface_destroy(mNative->surface);
   if (mNative->window) XDestroyWindow(mNative->display, mNative->window);
   XCloseDisplay(mNative->display);
@@ -110,27 +139,39 @@ X11Window::~X11Window()
 
 unsigned long X11Window::WindowID() const { return mNative->window; }
 
+bool X11Window::DisplayLost() const { return mNative->connectionLost; }
+
 bool X11Window::Pump(int maxWaitMs)
 {
-  Display* display = mNative->display;
-  while (!mGone && !mNative->connectionLost && XPending(display) > 0)
+  Native& native = *mNative;
+  Display* display = native.display;
+  while (!mGone && !native.connectionLost && XPending(display) > 0)
   {
     XEvent event;
     XNextEvent(display, &event);
     HandleEvent(&event);
   }
-  if (mNative->connectionLost) mGone = true;
-  if (mGone) return false;
-  const long long now = NowMs();
-  if (now >= mNextTick)
+  if (!mGone && !native.connectionLost)
   {
-    if (mView->Tick()) Show();
-    mNextTick = mNextTick + mTickMs > now ? mNextTick + mTickMs : now + mTickMs;
+    const long long now = NowMs();
+    if (now >= mNextTick)
+    {
+      if (mView->Tick()) Show();
+      mNextTick = mNextTick + mTickMs > now ? mNextTick + mTickMs : now + mTickMs;
+    }
   }
+  if (native.connectionLost) mGone = true;
+  if (mGone) return false;
   const long long untilTick = mNextTick - NowMs();
   const long long wait = untilTick < maxWaitMs ? untilTick : maxWaitMs;
   pollfd connection{ConnectionNumber(display), POLLIN, 0};
   poll(&connection, 1, wait > 0 ? static_cast<int>(wait) : 0);
+  if (connection.revents & (POLLHUP | POLLERR | POLLNVAL))
+  {
+    native.connectionLost = true;  // the server hung up: Xlib is not asked to find out
+    mGone = true;
+    return false;
+  }
   return true;
 }
 
@@ -193,7 +234,7 @@ void X11Window::HandleEvent(void* native)
 void X11Window::Show()
 {
   const AUViewFrame frame = mView->Frame();
-  if (!frame.pixels || !mNative->window) return;
+  if (!frame.pixels || !mNative->window || mNative->connectionLost) return;
   cairo_surface_t* source = cairo_image_surface_create_for_data(
       const_cast<unsigned char*>(frame.pixels), CAIRO_FORMAT_ARGB32, frame.width, frame.height, frame.stride);
   cairo_t* cr = cairo_create(mNative->surface);
@@ -202,6 +243,7 @@ void X11Window::Show()
   cairo_paint(cr);
   cairo_destroy(cr);
   cairo_surface_destroy(source);
+  if (mNative->connectionLost) return;  // lost while painting
   cairo_surface_flush(mNative->surface);
   XFlush(mNative->display);
 }

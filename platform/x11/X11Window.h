@@ -3,6 +3,8 @@
 // is the right button, or Super held; a further press within the double-click interval counts
 // as the second click), runs the view's timer at its rate and shows the frame through cairo's
 // Xlib surface. Everything runs on the thread that opened it, which is the view's GUI thread.
+// When the X server goes away the window survives it: it stops pumping and makes no further
+// Xlib call. A write to a server that has just gone raises SIGPIPE, which the program ignores.
 #pragma once
 
 #include <memory>
@@ -19,7 +21,9 @@ public:
   // Opens the window on the display the environment names; null with a message when there is
   // none. The view stays the caller's: it closes it after the window (a held press then ends).
   static std::unique_ptr<X11Window> Open(AUView* view, const char* title, std::string* error);
-  ~X11Window();  // destroys the window, if it is still there, and closes the connection
+  // Destroys the window, if it is still there, and closes the connection; a lost connection is
+  // left as it is, since closing it would mean talking to a server that is not there.
+  ~X11Window();
   X11Window(const X11Window&) = delete;
   X11Window& operator=(const X11Window&) = delete;
 
@@ -28,6 +32,9 @@ public:
   // window is gone (closed by the user, destroyed by another program, or the display lost).
   bool Pump(int maxWaitMs);
   bool IsOpen() const { return !mGone; }
+  // True once the connection to the X server is lost: the window is gone, though nobody closed it.
+  bool DisplayLost() const;
+  const std::string& DisplayName() const { return mDisplayName; }
   unsigned long WindowID() const;
 
 private:
@@ -38,6 +45,7 @@ private:
 
   AUView* mView = nullptr;
   std::unique_ptr<Native> mNative;
+  std::string mDisplayName;
   bool mGone = false;
   long long mNextTick = 0, mTickMs = 0;
   bool mPressed = false;

@@ -150,6 +150,8 @@ TEST(LiveJack, MidiInToAPortThatIsNotThereNamesThePorts)
   const ToolResult result = RunToolProcess(dir, ORVANTA_PLAY_PATH, args, {}, 20.0);
   EXPECT_EQ(result.code, 1);
   EXPECT_NE(result.err.find("--midi-in: no MIDI port named \"no-such-keyboard\""), std::string::npos) << result.err;
+  EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+  EXPECT_EQ(result.out, "") << "nothing was played: no summary";
 }
 
 TEST(LiveJack, RefusesARateTheServerDoesNotRun)

@@ -1,11 +1,14 @@
 // The panel in a window under a virtual X server, driven with xdotool as a user drives it:
 // orvanta-play opens a top-level window titled "Orvanta" of the panel's size, a click on a white
 // key plays that key's 8' pitch from the click on, a drag on a drawbar changes the sound, and
-// closing the window stops the player cleanly with a complete recording.
+// closing the window stops the player cleanly with a complete recording. The X server going away
+// mid-take loses the window, not the take.
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -120,6 +123,31 @@ TEST(LivePanel, WindowOfThePanelsSizeAndClosingItStopsCleanly)
   livetest::LeftChannel(dir / "closed.wav", &wav);
   EXPECT_EQ(wav.channels, 2);
   EXPECT_GE(wav.frames, static_cast<uint64_t>(kJackRate) / 4);
+}
+
+// A crashed X server or an ended desktop session: the player says so in one line and plays on
+// to the end without the panel, the recording whole.
+TEST(LivePanel, TheDisplayGoingAwayMidTakePlaysOnWithoutTheWindow)
+{
+  TempDir dir;
+  livetest::SettleJack(dir);
+  ToolProcess play(dir, ORVANTA_PLAY_PATH, WindowArgs("lost.wav", {"--seconds", "5"}));
+  ASSERT_FALSE(FindWindow(dir, play).empty());
+  const std::string display = std::getenv("DISPLAY");
+  livetest::SleepSeconds(1.0);
+  kX->Stop();
+
+  const ToolResult result = play.Wait(30.0);
+  ASSERT_TRUE(result.exited) << "signal " << result.signal << "; " << result.err;
+  EXPECT_EQ(result.code, 0) << result.err;
+  EXPECT_EQ(result.err, "orvanta-play: playing on without the panel: the X display " + display + " went away\n");
+  double played = 0.0;
+  EXPECT_EQ(std::sscanf(result.out.c_str(), "orvanta-play: %lf s played", &played), 1) << result.out;
+  EXPECT_GE(played, 5.0) << result.out;
+  orvhost::WavContents wav;
+  livetest::LeftChannel(dir / "lost.wav", &wav);
+  EXPECT_EQ(wav.channels, 2);
+  EXPECT_EQ(wav.frames, 5u * kJackRate) << "the whole take";
 }
 
 TEST(LivePanel, ClickOnAWhiteKeyPlaysIts8FootPitchFromTheClickOn)

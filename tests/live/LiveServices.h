@@ -77,6 +77,14 @@ class XServer : public ServerProcess
 public:
   void SetUp() override { Start(); }
 
+  // Ends the server as a desktop session ending does: every client loses its connection. The
+  // next Ensure starts another.
+  void Stop()
+  {
+    TearDown();
+    mPid = -1;
+  }
+
   // Starts the server again if it has ended; the tests call this first.
   void Ensure()
   {

@@ -1,7 +1,8 @@
 // The window system under the virtual X server, with a view that logs what reaches it: X
 // button, motion and wheel events become the view's mouse calls with their modifiers (Command
 // is the right button or Super; a further press within the double-click interval is the second
-// click), the view's timer runs, and a window another program destroys ends the pumping.
+// click), the view's timer runs, and a window another program destroys or an X server that goes
+// away ends the pumping (the second without ending the process).
 // xdotool plays the user; the window is pumped on the test's thread, as a host's GUI thread does.
 #include "x11/X11Window.h"
 
@@ -162,6 +163,42 @@ TEST_F(X11WindowTest, AWindowAnotherProgramDestroysEndsThePumping)
   Play({"windowclose", mId});
   EXPECT_FALSE(mWindow->Pump(10));
   EXPECT_FALSE(mWindow->IsOpen());
+  EXPECT_FALSE(mWindow->DisplayLost()) << "the display is still there";
+}
+
+// Xlib finds the connection gone when it next reads (the server went away between two pumps),
+// or the wait in Pump sees the server hang up. Either way the window is gone, the display is
+// reported lost, Xlib's handlers do not end the process, and dropping the window calls nothing
+// on the dead connection.
+TEST(X11WindowLost, TheXServerGoingAwayEndsThePumpingAndNotTheProcess)
+{
+  for (const bool whilePumping : {false, true})
+  {
+    SCOPED_TRACE(whilePumping ? "while pumping" : "between pumps");
+    kXServer->Ensure();
+    LoggingView view;
+    std::string error;
+    std::unique_ptr<X11Window> window = X11Window::Open(&view, "Orvanta", &error);
+    ASSERT_TRUE(window) << error;
+    for (int i = 0; i < 20; ++i) window->Pump(10);
+    std::thread stop;
+    if (whilePumping)
+      stop = std::thread([] {
+        usleep(200 * 1000);
+        kXServer->Stop();
+      });
+    else
+      kXServer->Stop();
+    bool pumping = true;
+    for (int i = 0; i < 3000 && pumping; ++i) pumping = window->Pump(10);
+    if (stop.joinable()) stop.join();
+    EXPECT_FALSE(pumping);
+    EXPECT_FALSE(window->IsOpen());
+    EXPECT_TRUE(window->DisplayLost());
+    EXPECT_FALSE(window->Pump(10)) << "and stays gone";
+    window.reset();
+  }
+  kXServer->Ensure();
 }
 
 }  // namespace
