@@ -4,8 +4,11 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
+#include "host/PanelView.h"
 #include "iplug/IGraphics.h"
 #include "iplug/IStockControls.h"
 #include "tests/PanelTestKit.h"
@@ -226,6 +229,69 @@ TEST(RedrawTick, DrawsOnlyAtATickAndOnlyWhatMeetsTheUnionOfDirtyRectangles)
   EXPECT_EQ(area, IRECT(5, 0, 25, 10));
   EXPECT_EQ(a->mDraws, 2);
   EXPECT_EQ(hidden->mDraws, 0);
+}
+
+// A control whose text hangs below its rectangle (a 12-point line starting 9 rows below the
+// rectangle's top, in a rectangle 12 rows high), over an opaque background.
+class HangingTextControl : public IControl
+{
+public:
+  HangingTextControl() : IControl(nullptr, IRECT(40, 10, 160, 22)) {}
+  bool Draw(IGraphics* g) override
+  {
+    IText style(17, &mColour, nullptr, IText::kStyleNormal, IText::kAlignFar);
+    IRECT box = *GetRECT();
+    return g->DrawIText(&style, mText.data(), &box);
+  }
+  std::string mText = "Any";
+
+private:
+  IColor mColour{255, 255, 255, 255};
+};
+
+std::vector<uint32_t> Pixels(const IGraphicsMac& graphics)
+{
+  const AUViewFrame frame = graphics.GetFrame();
+  std::vector<uint32_t> pixels;
+  for (int y = 0; y < frame.height; ++y)
+    for (int x = 0; x < frame.width; ++x) pixels.push_back(orvhost::FramePixel(frame, x, y));
+  return pixels;
+}
+
+// What a tick draws equals a redraw of everything, whether the text is shown for the first time
+// (its line is not known before it is drawn) or changes to one without a descender.
+TEST(RedrawTick, ATextHangingBelowItsControlIsRedrawnWithIt)
+{
+  IGraphicsMac graphics(nullptr, 200, 60);
+  graphics.SetBundleID(kBundleID);
+  graphics.AttachBackground(100, "img/bg.png");
+  auto* text = new HangingTextControl;
+  graphics.AttachControl(text);
+  text->Hide(true);
+  while (graphics.Tick())
+  {
+  }
+  const std::vector<uint32_t> bare = Pixels(graphics);
+
+  struct Step
+  {
+    const char* what;
+    bool hide;
+    const char* text;
+  } steps[] = {{"shown", false, "Any"}, {"changed", false, "16"}, {"back", false, "Any"}, {"hidden", true, "Any"}};
+  for (const Step& step : steps)
+  {
+    SCOPED_TRACE(step.what);
+    text->mText = step.text;
+    text->Hide(step.hide);
+    text->SetDirty(false);
+    graphics.Tick();
+    const std::vector<uint32_t> ticked = Pixels(graphics);
+    graphics.SetAllControlsDirty();
+    graphics.Tick();
+    EXPECT_TRUE(ticked == Pixels(graphics)) << "the tick left pixels a full redraw does not";
+    EXPECT_EQ(ticked == bare, step.hide);
+  }
 }
 
 // ---- stock controls --------------------------------------------------------------------------------
@@ -483,6 +549,39 @@ TEST(Text, AlignedInTheBoxWithItsLineTopBelowTheTop)
     const int left = ink.L - box.L, right = box.R - ink.R;
     const int offCentre = std::abs(left - right);
     EXPECT_LE(c.align == IText::kAlignNear ? left : c.align == IText::kAlignFar ? right : offCentre, 2);
+  }
+}
+
+TEST(Text, ClippedToTheRectanglesColumnsButNotToItsHeight)
+{
+  const IColor white(255, 255, 255, 255);
+  struct Case
+  {
+    IText::EAlign align;
+    IRECT box;
+    const char* text;
+  } cases[] = {
+      {IText::kAlignNear, IRECT(40, 10, 70, 50), "WWWWWWWW"},  // far wider than its box
+      {IText::kAlignFar, IRECT(120, 10, 150, 50), "WWWWWWWW"},
+      {IText::kAlignCenter, IRECT(80, 10, 110, 50), "WWWWWWWW"},
+      {IText::kAlignFar, IRECT(40, 10, 160, 20), "Any"},  // its line reaches below the box
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.text);
+    IGraphicsMac graphics(nullptr, 200, 60);
+    IText style(17, &white, nullptr, IText::kStyleNormal, c.align);
+    IRECT box = c.box;
+    std::string text = c.text;
+    EXPECT_TRUE(graphics.DrawIText(&style, text.data(), &box));
+    const IRECT ink = InkOf(graphics);
+    ASSERT_FALSE(ink.Empty());
+    EXPECT_GE(ink.L, box.L);
+    EXPECT_LE(ink.R, box.R);
+    if (text == "Any")
+    {
+      EXPECT_GE(ink.B, box.T + 9 + 13) << "the descender of the y is drawn whole";
+    }
   }
 }
 

@@ -147,4 +147,40 @@ TEST(PanelPixels, TicksAfterHostChangesDrawTheSameFrameAsAFullRedraw)
   EXPECT_EQ(in, 0);
 }
 
+// A readout that changes and is drawn by the next tick gives the frame a fresh panel draws in
+// the same state at once: no glyph of the old text, a descender included, stays behind.
+TEST(PanelPixels, ReadoutChangesDrawTheFrameOfAFreshPanel)
+{
+  struct Change
+  {
+    const char* what;
+    int paramIdx;
+    double from, to;  // real values, as a host sets them
+  } changes[] = {
+      {"channel Any to 1", kChannelParam, 0, 1},          {"channel Any to 16", kChannelParam, 0, 16},
+      {"channel 16 to Any", kChannelParam, 16, 0},        {"attack to 50", kAttackParam, 11, 50},
+      {"E tuned down 50 cents", kTuneCParam + 4, 0, -50}, {"speed to its top", kSpeedParam, 5.15, 8.7},
+  };
+  for (const Change& change : changes)
+  {
+    SCOPED_TRACE(change.what);
+    PanelOrvax ticked;
+    ticked.GetGUI()->SetParameterFromPlug(change.paramIdx, change.from, false);
+    ticked.HideSettings(false);
+    Take(ticked);
+    Take(ticked);  // the redraw the page's controls asked for when they were shown
+    ticked.GetGUI()->SetParameterFromPlug(change.paramIdx, change.to, false);
+    const Snapshot after = Take(ticked);
+
+    PanelOrvax fresh;
+    fresh.GetGUI()->SetParameterFromPlug(change.paramIdx, change.to, false);
+    fresh.HideSettings(false);
+    const Snapshot drawn = Take(fresh);
+    int in = 0, out = 0;
+    CountDifferences(
+        after, drawn, [](int, int) { return true; }, &in, &out);
+    EXPECT_EQ(in, 0);
+  }
+}
+
 }  // namespace

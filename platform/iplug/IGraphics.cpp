@@ -84,6 +84,36 @@ bool IGraphics::OpenURL(const char* /*url*/, const char* /*windowTitle*/, const 
 
 void IGraphics::PromptUserInput(IControl* /*control*/, IParam* /*param*/) {}
 
+IRECT IGraphics::PaintedArea(IControl* control) const
+{
+  const auto lines = mTextLines.find(control);
+  return lines == mTextLines.end() ? *control->GetRECT() : control->GetRECT()->Union(lines->second);
+}
+
+void IGraphics::NoteTextLine(const IRECT& line)
+{
+  if (!mDrawing) return;
+  IRECT& known = mTextLines[mDrawing];
+  const IRECT grown = known.Union(line);
+  if (grown == known) return;
+  known = grown;
+  mNewTextLines = mNewTextLines.Union(line);
+}
+
+void IGraphics::RedrawArea(const IRECT& area)
+{
+  BeginRedraw(area);
+  for (int i = 0; i < mControls.GetSize(); ++i)
+  {
+    IControl* control = mControls.Get(i);
+    if (control->IsHidden() || !PaintedArea(control).Intersects(area)) continue;
+    mDrawing = control;
+    control->Draw(this);
+    mDrawing = nullptr;
+  }
+  EndRedraw();
+}
+
 bool IGraphics::Tick(IRECT* area)
 {
   IRECT dirty;
@@ -91,20 +121,23 @@ bool IGraphics::Tick(IRECT* area)
   {
     IControl* control = mControls.Get(i);
     control->OnGUIIdle();
-    if (control->TakeDirty()) dirty = dirty.Union(*control->GetRECT());
+    if (control->TakeDirty()) dirty = dirty.Union(PaintedArea(control));
   }
-  if (area) *area = dirty;
   const bool draw = !dirty.Empty();
   if (draw)
   {
-    BeginRedraw(dirty);
-    for (int i = 0; i < mControls.GetSize(); ++i)
+    mNewTextLines = IRECT();
+    RedrawArea(dirty);
+    // A text drawn for the first time may reach past the area it was drawn in, which cut it
+    // off: now that its line is known, the part outside is drawn as well.
+    const IRECT added = mNewTextLines;
+    if (!added.Empty())
     {
-      IControl* control = mControls.Get(i);
-      if (!control->IsHidden() && control->GetRECT()->Intersects(dirty)) control->Draw(this);
+      RedrawArea(added);
+      dirty = dirty.Union(added);
     }
-    EndRedraw();
   }
+  if (area) *area = dirty;
   for (int i = 0; i < mControls.GetSize(); ++i) mControls.Get(i)->SetClean();
   return draw;
 }

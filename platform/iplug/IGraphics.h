@@ -12,6 +12,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
 
 #include "au/AUView.h"
 #include "iplug/IControl.h"
@@ -69,10 +70,15 @@ public:
   virtual void PromptUserInput(IControl* control, IParam* param);
 
   // ---- the redraw tick (GUI thread) ----------------------------------------------------------------
-  // Takes every control's dirty mark (hidden ones included) and unites their drawing
-  // rectangles; when there are any, draws every visible control that meets that area in list
-  // order, then marks every control clean. Returns whether it drew; *area gets the area.
+  // Takes every control's dirty mark (hidden ones included) and unites the areas they paint;
+  // when there are any, draws every visible control whose area meets the union in list order,
+  // then marks every control clean. Returns whether it drew; *area gets the area drawn.
+  // A control paints its drawing rectangle and the lines of the texts it has drawn, which may
+  // reach past it (a readout's descenders hang below its slider's rectangle): the redraw takes
+  // those lines in with the control, so a text that changes leaves none of its pixels behind.
   bool Tick(IRECT* area = nullptr);
+  // The drawing rectangle with the lines of the texts the control drew so far.
+  IRECT PaintedArea(IControl* control) const;
 
   // ---- the mouse (GUI thread), in panel pixels ------------------------------------------------------
   void OnMouseDown(int x, int y, IMouseMod* mod);
@@ -117,6 +123,9 @@ protected:
   // The redraw's frame hooks: the raster layer clips to the area and flushes after.
   virtual void BeginRedraw(const IRECT& /*area*/) {}
   virtual void EndRedraw() {}
+  // DrawIText tells here the line box a text is clipped to; it belongs to the control being
+  // drawn (nothing is kept for a text drawn outside a redraw).
+  void NoteTextLine(const IRECT& line);
   AUViewObserver* Observer() const { return mObserver; }
 
   IPlugBase* mPlug;
@@ -127,6 +136,8 @@ protected:
 
 private:
   void ReleaseCapture();
+  // Draws every visible control whose painted area meets the area, in list order.
+  void RedrawArea(const IRECT& area);
   void BeginGesture(IControl* control);
   void EndGesture(IControl* control);
 
@@ -138,6 +149,11 @@ private:
   AUViewObserver* mObserver = nullptr;
   std::atomic<bool> mOnDisplay{false};
   IGraphicsView* mView = nullptr;  // made at the first opening
+  // The drawing side, GUI thread only: the control whose Draw runs, the text lines each control
+  // has drawn, and what a redraw's texts added to them.
+  IControl* mDrawing = nullptr;
+  std::unordered_map<const IControl*, IRECT> mTextLines;
+  IRECT mNewTextLines;
 };
 
 // The raster layer: one premultiplied ARGB32 surface the size of the panel is the frame, read
@@ -189,7 +205,9 @@ public:
 
   // The text in the style's font ("Arial" when none is given) at int(0.75 x mSize) points in
   // mColor, aligned in the rectangle by mAlign, antialiased above 11 points, with the top of
-  // its line at the rectangle's top + int(points / 4) + 6.
+  // its line at the rectangle's top + int(points / 4) + 6. It is clipped to its line: the
+  // rectangle's columns, from the line's top to the lowest of its descent and its glyphs (the
+  // line may reach below the rectangle; the redraw takes it in with the control drawing it).
   bool DrawIText(IText* text, char* str, IRECT* dest) override;
   // Only a plain https address is accepted. It is recorded and told to the observer; once a
   // window backend has put the view on a display (SetOnDisplay), the desktop's opener is started

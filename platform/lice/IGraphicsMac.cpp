@@ -4,6 +4,9 @@
 // headless here. GUI thread.
 #include <cairo.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "iplug/IGraphics.h"
 #include "lice/UrlOpener.h"
 
@@ -40,9 +43,24 @@ bool IGraphicsMac::DrawIText(IText* text, char* str, IRECT* dest)
   if (text->mAlign == IText::kAlignCenter) x = dest->L + (dest->W() - extents.x_advance) / 2.0;
   if (text->mAlign == IText::kAlignFar) x = dest->R - extents.x_advance;
   const int lineTop = dest->T + points / 4 + 6;
+  const int baseline = lineTop + static_cast<int>(font.ascent + 0.5);
+  // The text's line: the rectangle's columns, from the line's top down to its descent or to
+  // the lowest glyph, whichever is lower. Nothing is drawn outside it, and the redraw learns it.
+  const int lineBottom =
+      baseline + static_cast<int>(std::ceil(std::max(font.descent, extents.y_bearing + extents.height)));
+  const IRECT line(dest->L, std::min(lineTop, baseline + static_cast<int>(std::floor(extents.y_bearing))), dest->R,
+                   lineBottom);
+  if (line.NoArea())
+  {
+    cairo_restore(cr);
+    return true;
+  }
+  NoteTextLine(line);
+  cairo_rectangle(cr, line.L, line.T, line.W(), line.H());
+  cairo_clip(cr);
   const IColor& c = text->mColor;
   cairo_set_source_rgba(cr, Channel(c.R), Channel(c.G), Channel(c.B), Channel(c.A));
-  cairo_move_to(cr, static_cast<int>(x), lineTop + static_cast<int>(font.ascent + 0.5));
+  cairo_move_to(cr, static_cast<int>(x), baseline);
   cairo_show_text(cr, str);
   const bool drawn = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
   cairo_restore(cr);
