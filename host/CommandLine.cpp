@@ -1,5 +1,5 @@
-// Walking the arguments: an option that takes no value may still carry one after '=' (the tool
-// then refuses it or reads it), a lone "-" is a file name, anything else that starts with '-'
+// Walking the arguments: an option that takes a value may carry it after '=', a flag may not
+// (its value would go unread), a lone "-" is a file name, anything else that starts with '-'
 // and is not known is refused.
 #include "host/CommandLine.h"
 
@@ -27,6 +27,11 @@ bool ReadCommandLine(int argc, char** argv, const CommandLineSyntax& syntax, std
     {
       value = arg.substr(equals + 1);
       arg = arg.substr(0, equals);
+      if (arg == "--help" || (syntax.isFlag && syntax.isFlag(arg)))
+      {
+        *error = arg + " takes no value";
+        return false;
+      }
     }
     else if (takesValue)
     {

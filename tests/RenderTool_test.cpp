@@ -229,6 +229,57 @@ TEST(RenderTool, HelpDocumentsEveryOption)
     EXPECT_NE(run.out.find(option), std::string::npos) << option;
 }
 
+// Every tool's command line follows the same rules: -h and --help print the usage on stdout
+// (every option named in it) and exit 0; an unknown option, or a value given to an option that
+// takes none, is one line on stderr and exit status 2.
+TEST(ToolCommandLines, HelpOnStdoutAndOneLineForAnUnknownOption)
+{
+  struct Tool
+  {
+    const char* name;
+    const char* path;
+    std::vector<const char*> options;  // what the usage must name
+    std::vector<std::vector<std::string>> refused;
+  };
+  const Tool tools[] = {
+      {"orvanta-render",
+       ORVANTA_RENDER_PATH,
+       {"--rate", "--block", "--preset", "--set", "--tail", "--gain", "--bits", "-o", "--bundle", "--list-presets",
+        "--list-params", "--help"},
+       {{"--frobnicate"}, {"-x"}, {"--frobnicate=1"}, {"--list-presets=3"}, {"--help=1"}}},
+      {"orvanta-panel",
+       ORVANTA_PANEL_PATH,
+       {"--bundle", "--rate", "--block", "--preset", "--set", "-o", "-w", "-e", "--help"},
+       {{"--frobnicate"}, {"-x"}, {"--frobnicate=1"}}},
+      {"orvanta-validate",
+       ORVANTA_VALIDATE_PATH,
+       {"--bundle", "--quick", "--help"},
+       {{"--frobnicate"}, {"-x"}, {"--quick=1"}}},
+  };
+  for (const Tool& tool : tools)
+  {
+    SCOPED_TRACE(tool.name);
+    TempDir dir;
+    for (const char* help : {"--help", "-h"})
+    {
+      const ToolRun run = RunTool(tool.path, dir, {help});
+      EXPECT_EQ(run.code, 0) << help;
+      EXPECT_EQ(run.out.rfind(std::string("usage: ") + tool.name + " ", 0), 0u) << run.out;
+      EXPECT_EQ(run.err, "") << help;
+      for (const char* option : tool.options)
+        EXPECT_NE(run.out.find(std::string(" ") + option + " "), std::string::npos) << option << "\n" << run.out;
+    }
+    for (const std::vector<std::string>& args : tool.refused)
+    {
+      const ToolRun run = RunTool(tool.path, dir, args);
+      EXPECT_EQ(run.code, 2) << args[0];
+      EXPECT_EQ(run.out, "") << args[0];
+      EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+      EXPECT_EQ(run.err.rfind(std::string(tool.name) + ": ", 0), 0u) << run.err;
+    }
+  }
+}
+
 // The demo shows the instrument off within its range: 12 to 20 seconds, notes 48 to 96 only,
 // chords (several notes at once), a program change, and moves of every drawbar controller,
 // volume and swell.

@@ -1,8 +1,13 @@
 // Output path checks by device and inode: the output against the input file, and every directory
-// from the output up to the root against the bundle directory.
+// from the output up to the root against the bundle directory. The clipping remedy: the organ's
+// output is linear in its Volume and in the gain after it, so a cut of the excess in dB brings
+// the peak down by exactly that much.
 #include "tools/OutputCheck.h"
 
 #include <sys/stat.h>
+
+#include <cmath>
+#include <cstdio>
 
 namespace orvtools
 {
@@ -11,6 +16,10 @@ namespace
 {
 
 constexpr int kMaxDepth = 4096;
+
+// Room left below full scale, in dB: far more than the rounding of a float sample or of the
+// printed setting can take back, far less than the tenth of a dB the advice is rounded to.
+constexpr double kHeadroomDb = 0.001;
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
@@ -35,7 +44,35 @@ bool LiesInside(std::string path, const struct stat& directory)
   return false;
 }
 
+// The cut that brings the peak to full scale with the headroom, rounded up to a tenth of a dB.
+double CutDb(double peak) { return std::ceil(10.0 * (20.0 * std::log10(peak) + kHeadroomDb)) / 10.0; }
+
+// A setting lowered by the cut, rounded down to a tenth of a dB (the tiny term keeps a setting
+// that is already a whole tenth from dropping one more for the binary error of the subtraction).
+double Lowered(double settingDb, double cutDb) { return std::floor(10.0 * (settingDb - cutDb) + 1e-6) / 10.0; }
+
+std::string Tenths(const char* format, double value)
+{
+  char text[64];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
+
 }  // namespace
+
+std::string ClippingRemedy(const LevelSettings& settings)
+{
+  const double cut = CutDb(settings.peak);
+  const std::string by = Tenths("%.1f dB", cut);
+  const std::string byGain = "lower the output after the organ by at least " + by + " (--gain " +
+                             Tenths("%.1f", Lowered(settings.gainDb, cut)) + ")";
+  if (!settings.volumeSetBy.empty()) return settings.volumeSetBy + ", so no --set Volume lasts: " + byGain;
+  if (!settings.volumeKnown) return byGain;
+  const double volume = Lowered(settings.volumeDb, cut);
+  if (volume < settings.minVolumeDb)
+    return "Volume goes no lower than " + Tenths("%g", settings.minVolumeDb) + " dB: " + byGain;
+  return "lower Volume by at least " + by + " (--set Volume=" + Tenths("%.1f", volume) + ")";
+}
 
 bool CheckOutputPath(const std::string& output, const std::string& input, const std::string& bundle, std::string* error)
 {

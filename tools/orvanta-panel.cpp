@@ -48,6 +48,7 @@ constexpr const char* kUsage =
     "options:\n"
     "  --bundle PATH      the component bundle to load (default: the one this build made)\n"
     "  --rate HZ          sample rate, 8000 to 192000 (default 44100)\n"
+    "  --block N          frames per render call of the render events, 1 to 8192 (default 512)\n"
     "  --preset N         select factory preset N before the events\n"
     "  --set PARAM=VALUE  set a parameter after the preset (index or name); may repeat\n"
     "  -o OUT.png         the final frame (default out/orvanta-panel.png)\n"

@@ -53,7 +53,7 @@ bool ParseArgs(int argc, char** argv, orvvalidate::Options* options)
     }
     else
     {
-      std::fprintf(stderr, "orvanta-validate: unknown argument \"%s\"\n\n%s", arg.c_str(), kUsage);
+      std::fprintf(stderr, "orvanta-validate: unknown argument \"%s\" (see --help)\n", arg.c_str());
       return false;
     }
   }
