@@ -1,7 +1,8 @@
 // The render loop and reset. ProcessDoubleReplacing runs on the host's render thread, once per
 // block, holding the plug-in mutex for the whole block; Reset runs on a host thread. The loop
 // allocates nothing and builds no table; it takes only the MIDI queue's lock (one operation at a
-// time) and tries the renewal lock. Per sample it reads each sounding generator's table once
+// time) and tries the renewal lock (an offline render waits for it, and for the renewal worker:
+// engine/Renewal.cpp). Per sample it reads each sounding generator's table once
 // (engine/ToneCache.cpp) and sums the keys from those reads, in the order the contacts give;
 // while every key is held it renders runs of samples (engine/ToneRun.h).
 #include <cstring>

@@ -21,9 +21,10 @@ namespace
 
 using RenewGuard = std::lock_guard<std::recursive_mutex>;
 
-// Waits, holding the requester's locks, until the worker has moved the state word to 3. The
-// worker answers within one sample of its build, or after its 1 ms poll when it had not yet
-// seen the job: yield a few times, then sleep briefly between looks instead of spinning.
+// Waits, holding the caller's locks, until the worker has moved the state word to 3. An abort
+// is answered within one sample of the build, an offline render's hand-out once the build is
+// done; either after the worker's 1 ms poll when it had not yet seen the job. Yields a few
+// times, then sleeps briefly between looks instead of spinning.
 void WaitForRenewAck(const std::atomic<int32_t>& state)
 {
   for (int looks = 0; state.load(std::memory_order_acquire) != kRenewDone; ++looks)
@@ -123,12 +124,23 @@ bool Orvax::RenewWaveTbl(int g)
   return true;
 }
 
-// Render thread, once per block while mRenewIdle is false, before the block is rendered. Never
-// waits: when a requester holds the renewal lock, the step (countdown included) is skipped.
+// Render thread, once per block while mRenewIdle is false, before the block is rendered. A live
+// render never waits: when a requester holds the renewal lock, the step (countdown included) is
+// skipped, and while the worker builds, nothing is installed; so each table arrives at a block
+// that depends on how fast the worker and the render run. An offline render (the host says so,
+// IsRenderingOffline) waits for the lock and for every build it hands out instead: each build is
+// finished before the block is rendered, from the state of that moment, and is installed at the
+// next block's step, exactly where a build that took no time would be. Its output then depends
+// on its input alone. The waits hold the plug-in mutex and the renewal lock, in that order, as
+// every requester takes them; the worker takes neither.
 void Orvax::ProcessRenewal(int n)
 {
-  std::unique_lock<std::recursive_mutex> lock(mRenewLock, std::try_to_lock);
-  if (!lock.owns_lock()) return;
+  const bool offline = IsRenderingOffline();
+  std::unique_lock<std::recursive_mutex> lock(mRenewLock, std::defer_lock);
+  if (offline)
+    lock.lock();
+  else if (!lock.try_lock())
+    return;
   if (mRenewIdle.load(std::memory_order_relaxed) || !mRenewThread) return;
 
   if (mRenewCountdown > 0)
@@ -138,6 +150,12 @@ void Orvax::ProcessRenewal(int n)
   }
 
   int32_t state = mRenewState.load(std::memory_order_acquire);
+  if (state == kRenewWork && offline)
+  {
+    // Handed out while the render was live: the offline render takes it as finished now.
+    WaitForRenewAck(mRenewState);
+    state = kRenewDone;
+  }
   if (state == kRenewDone && mRenewOutdated)
   {
     // Built for an old tuning: thrown away. Its job is still queued (a generator stays at the
@@ -162,6 +180,9 @@ void Orvax::ProcessRenewal(int n)
   // The head stays queued until its table is installed.
   mRenewJob = mRenewQueueLen > 0 ? mRenewQueue[0] : static_cast<int8_t>(kRenewChatJob);
   mRenewState.store(kRenewWork, std::memory_order_release);
+  // Offline, the build reads the tunings before this block's messages can change them; its
+  // result waits for the next step, which installs at most one table per block.
+  if (offline) WaitForRenewAck(mRenewState);
 }
 
 // The worker thread. It never takes a lock: the state word orders everything it shares.

@@ -87,6 +87,9 @@ public:
   OSStatus SetMaxFrames(UInt32 frames);
   OSStatus SetStreamFormat(double sampleRate);
   OSStatus SetBypass(bool bypass);
+  // Tells the component that this host renders offline (into a file or buffer, at any pace), so
+  // that its output may depend only on its input; settable at any time.
+  OSStatus SetOfflineRender(bool offline);
   OSStatus GetIdentity(AUComponentIdentity* identity);
 
   OSStatus GetParameter(UInt32 paramID, Float32* value);

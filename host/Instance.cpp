@@ -139,6 +139,12 @@ OSStatus Instance::SetBypass(bool bypass)
   return SetProperty(kAUProp_BypassEffect, kAUScope_Global, 0, &value, sizeof value);
 }
 
+OSStatus Instance::SetOfflineRender(bool offline)
+{
+  const UInt32 value = offline ? 1 : 0;
+  return SetProperty(kAUProp_OfflineRender, kAUScope_Global, 0, &value, sizeof value);
+}
+
 OSStatus Instance::GetIdentity(AUComponentIdentity* identity)
 {
   UInt32 size = sizeof *identity;

@@ -201,7 +201,7 @@ public:
   HANDLE mRenewThread = nullptr;
   std::atomic<int32_t> mRenewState{kRenewIdle};
   int8_t mRenewJob = 0;
-  std::recursive_mutex mRenewLock;  // the renewal lock: tried, never waited for, by the render loop
+  std::recursive_mutex mRenewLock;  // the renewal lock: only tried by a live render, waited for offline
   // The result the worker is building or has built is for an old tuning: a request from the
   // render thread, which never waits for the worker, marks it so, and the renewal step throws
   // it away when it arrives (renewal lock).

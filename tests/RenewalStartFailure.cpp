@@ -22,9 +22,11 @@ std::atomic<bool> gRefuseThreads{false};
 std::atomic<int> gThreadStarts{0};
 std::atomic<bool> gStallWorker{false};
 std::atomic<bool> gAllowAck{true};
+std::atomic<bool> gAllowFinish{false};
 
-// A worker that takes jobs and never finishes one; it acknowledges an abort once allowed and
-// ends on quit.
+// A worker that takes jobs and never finishes one; it acknowledges an abort once allowed, ends
+// on quit and, once allowed to finish, reports each job done without building anything (a
+// generator job then reports the length it last had, so nothing is installed before a build).
 DWORD WINAPI StalledWorker(void* param)
 {
   std::atomic<int32_t>& state = static_cast<Orvax*>(param)->mRenewState;
@@ -33,6 +35,7 @@ DWORD WINAPI StalledWorker(void* param)
     int32_t seen = state.load();
     if (seen == kRenewQuit) return 0;
     if (seen == kRenewAbort && gAllowAck.load()) state.compare_exchange_strong(seen, kRenewDone);
+    if (seen == kRenewWork && gAllowFinish.load()) state.compare_exchange_strong(seen, kRenewDone);
     Sleep(1);
   }
 }
@@ -58,6 +61,7 @@ protected:
     gRefuseThreads = true;
     gStallWorker = false;
     gAllowAck = true;
+    gAllowFinish = false;
     gThreadStarts = 0;
     StartInstrument(o, kFastRate);
     r.Render(o, 64);
@@ -68,6 +72,7 @@ protected:
   {
     gRefuseThreads = false;
     gAllowAck = true;
+    gAllowFinish = true;
   }
 
   // Queues a program change (to preset 1, which holds every tuning at 0 cents) and renders the
@@ -181,5 +186,51 @@ TEST_F(RenewalStartFailure, RenderThreadRequestNeverWaitsForABusyWorker)
   EXPECT_EQ(QueueOf(o), GeneratorsOf(2)) << "the outdated generator stays at the head";
   EXPECT_TRUE(o->mRenewOutdated);
 }
+
+// The worker takes the first job of a renewal and does not finish it. A live render (the
+// host's offline flag clear) goes on rendering block after block without waiting for it; an
+// offline render waits in the block that hands the job out until the worker reports it done,
+// then renders that block. Watchdogs far beyond any render fail a live render that waits; an
+// offline render that does not wait returns while the worker still holds the job.
+class StalledWorkerRender : public RenewalStartFailure, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(StalledWorkerRender, LiveNeverWaitsOfflineWaitsForTheJobItHandsOut)
+{
+  const bool offline = GetParam();
+  gRefuseThreads = false;
+  gStallWorker = true;
+  o->SetRenderingOffline(offline);
+  Tune(o, 5, -25.0);
+  ASSERT_NE(o->mRenewThread, nullptr);
+  // The debounce, up to the block that hands the first job out.
+  while (o->mRenewCountdown > 0) r.Render(o, 64);
+  ASSERT_EQ(o->mRenewState.load(), kRenewIdle);
+
+  std::future<void> blocks = std::async(std::launch::async, [this, offline] {
+    for (int b = 0; b < (offline ? 1 : 100); ++b) r.Render(o, 64);
+  });
+  const bool returned = blocks.wait_for(offline ? std::chrono::milliseconds(200) : std::chrono::milliseconds(20000)) ==
+                        std::future_status::ready;
+  const int32_t stateWhileStalled = o->mRenewState.load();
+  gAllowFinish = true;
+  ASSERT_EQ(blocks.wait_for(std::chrono::seconds(60)), std::future_status::ready) << "the render never returned";
+  blocks.get();
+  EXPECT_EQ(returned, !offline) << (offline ? "the offline render did not wait for the worker"
+                                            : "the live render waited for the worker");
+  if (!offline)
+  {
+    EXPECT_EQ(stateWhileStalled, kRenewWork) << "the job stays with the worker";
+  }
+  EXPECT_EQ(o->mRenewJob, 5);
+  if (offline)
+  {
+    EXPECT_EQ(o->mRenewState.load(), kRenewDone) << "the handed-out job is done before the block ends";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(LiveOrOffline, StalledWorkerRender, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Offline" : "Live"; });
 
 }  // namespace

@@ -518,6 +518,8 @@ int Run(const Options& options)
   if (listing) return List(*instance, options, params);
 
   if (int code = orvhost::SetUpUnit(*instance, options.unit.rate, options.unit.block, &error)) return Fail(code, error);
+  // Renewed tables then arrive at the same block in every run: the same input, the same bytes.
+  if ((status = instance->SetOfflineRender(true)) != noErr) return Fail(1, Status("setting offline render", status));
   if (int code = orvhost::ApplyPresetAndParams(*instance, options.unit, &error)) return Fail(code, error);
   std::vector<std::string> presets;
   if ((status = instance->GetFactoryPresets(&presets)) != noErr)

@@ -1,9 +1,10 @@
 // Conformance phases of the component's properties: the ones every host reads (sample rate,
-// maximum frames, stream format, channels, class info, presets, parameter list and info), every
-// parameter's range, default, display text and clamping, and the factory presets.
+// maximum frames, stream format, channels, class info, presets, parameter list and info, the
+// offline-render flag), every parameter's range, default, display text and clamping, and the factory presets.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <set>
 
 #include "host/validate/Phases.h"
@@ -125,6 +126,34 @@ void CheckParameterList(orvhost::Instance& instance, Phase& phase)
   phase.Refused(instance.GetParameterInfo(past, &info), "the info of parameter " + std::to_string(past));
 }
 
+// The offline-render flag: 0 after open, set and read back at any time (here while initialised,
+// between renders), 0 or 1 only, global scope only.
+void CheckOfflineRender(const Context& context, Phase& phase)
+{
+  std::unique_ptr<orvhost::Instance> instance = OpenInstance(context, phase);
+  if (!instance) return;
+  UInt32 offline = 99;
+  if (phase.Succeeds(Get(*instance, kAUProp_OfflineRender, &offline), "reading offline render"))
+    phase.Check(offline == 0, "offline render is " + std::to_string(offline) + " after open");
+  if (!phase.Succeeds(instance->Initialize(), "initialize")) return;
+  float left[256], right[256];
+  for (bool on : {true, false})
+  {
+    const std::string what = on ? "offline render on" : "offline render off";
+    phase.Succeeds(instance->SetOfflineRender(on), "switching " + what + " while initialised");
+    if (phase.Succeeds(Get(*instance, kAUProp_OfflineRender, &offline), "reading offline render"))
+      phase.Check(offline == (on ? 1u : 0u), what + " reads back as " + std::to_string(offline));
+    phase.Succeeds(instance->Render(256, left, right), "a render with " + what);
+  }
+  const UInt32 two = 2;
+  phase.Refused(instance->SetProperty(kAUProp_OfflineRender, kAUScope_Global, 0, &two, sizeof two),
+                "offline render set to 2");
+  phase.Refused(instance->SetProperty(kAUProp_OfflineRender, kAUScope_Output, 0, &two, sizeof two),
+                "offline render in the output scope");
+  if (phase.Succeeds(Get(*instance, kAUProp_OfflineRender, &offline), "reading offline render"))
+    phase.Check(offline == 0, "a refused offline render changed it to " + std::to_string(offline));
+}
+
 void CheckRefusals(orvhost::Instance& instance, Phase& phase)
 {
   UInt32 value = 0, size = sizeof value;
@@ -218,6 +247,7 @@ void RequiredPropertiesPhase(Context& context, Phase& phase)
   CheckClassInfoAndPresets(*instance, phase);
   CheckParameterList(*instance, phase);
   CheckRefusals(*instance, phase);
+  CheckOfflineRender(context, phase);
 }
 
 void ParametersPhase(Context& context, Phase& phase)

@@ -22,7 +22,8 @@ std::unique_ptr<orvhost::Instance> OpenReady(const Context& context, Phase& phas
   if (!instance) return nullptr;
   const bool ok = phase.Succeeds(instance->SetMaxFrames(maxFrames), "setting the maximum frames") &&
                   phase.Succeeds(instance->SetSampleRate(rate), "setting the sample rate " + Num(rate)) &&
-                  phase.Succeeds(instance->Initialize(), "initialize");
+                  phase.Succeeds(instance->Initialize(), "initialize") &&
+                  phase.Succeeds(instance->SetOfflineRender(true), "setting offline render");
   return ok ? std::move(instance) : nullptr;
 }
 

@@ -35,7 +35,8 @@ constexpr float kMinAudiblePeak = 1e-3f;  // -60 dBFS: a played chord must reach
 
 // Opens an instance, recording a failure (and returning null) when the component refuses.
 std::unique_ptr<orvhost::Instance> OpenInstance(const Context& context, Phase& phase);
-// Opens, sets sample rate and maximum frames, initialises.
+// Opens, sets sample rate and maximum frames, initialises, and says that it renders offline (as
+// the validator does: its renders run as fast as they can), so that they repeat bit for bit.
 std::unique_ptr<orvhost::Instance> OpenReady(const Context& context, Phase& phase, double rate = kPlayRate,
                                              UInt32 maxFrames = kPlayMaxFrames);
 

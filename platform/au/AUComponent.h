@@ -127,6 +127,7 @@ enum : UInt32
   kAUProp_FactoryPresets = 24,         // AUPresetList
   kAUProp_CurrentPreset = 28,          // AUPreset (name ignored on set)
   kAUProp_PresentPreset = 36,          // AUPreset
+  kAUProp_OfflineRender = 37,          // UInt32 0 or 1: the host renders offline
   kAUProp_TailTime = 20,               // Float64 seconds
   kAUProp_CocoaUI = 31,                // AUCocoaViewInfo
   kAUProp_ParameterValueName = 60,     // AUParameterValueName, element = parameter id

@@ -496,6 +496,17 @@ const PropertyEntry* IPlugAUDispatch::FindProperty(UInt32 prop)
          return noErr;
        },
        nullptr, nullptr},
+      // Settable at any time, also between two renders of an initialised unit: the plug-in
+      // reads it at each block.
+      {kAUProp_OfflineRender, PropertyScope::kGlobal, FixedSize<sizeof(UInt32)>,
+       [](PropertyCall& call, void* data) { WriteValue<UInt32>(data, call.plug->IsRenderingOffline() ? 1 : 0); },
+       [](PropertyCall& call, const void* data, UInt32) -> ComponentResult {
+         const UInt32 offline = ReadValue<UInt32>(data);
+         if (offline > 1) return kAUErr_InvalidPropertyValue;
+         call.plug->SetRenderingOffline(offline == 1);
+         return noErr;
+       },
+       nullptr, nullptr},
       {kAUProp_CurrentPreset, PropertyScope::kGlobal, FixedSize<sizeof(AUPreset)>,
        [](PropertyCall& call, void* data) { WriteValue(data, CurrentPreset(call.plug)); }, SelectPreset, nullptr,
        nullptr},

@@ -19,7 +19,8 @@
 //   kAUErr_Initialized.
 // - MIDI events: a status byte 0x80..0xFF, data bytes 0..0x7F and an offset below the maximum
 //   frames per slice (it lies inside the next render), else kAUErr_BadParam and nothing is
-//   queued. Bypass takes 0 or 1.
+//   queued. Bypass takes 0 or 1, and so does the offline-render flag (settable at any time,
+//   also while initialised; the plug-in reads it as IsRenderingOffline()).
 // - Render needs an initialised unit, at most the maximum frames, bus 0 and one or two buffers;
 //   a buffer with null mData is pointed at the framework's scratch buffer. While bypassed the
 //   plug-in renders into the framework's buffer and the host's buffers get zeros. Both render

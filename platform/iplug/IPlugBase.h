@@ -85,6 +85,11 @@ public:
   double GetSampleRate() const { return mSampleRate; }
   int GetBlockSize() const { return mBlockSize; }
   void SetSampleRate(double sampleRate) { mSampleRate = sampleRate; }
+  // Whether the host renders offline, into a file or a buffer, rather than to a device that
+  // waits for each block: a render call may then take as long as it needs. Set by the wrapper
+  // from the host (any thread), read by the plug-in on the render thread.
+  bool IsRenderingOffline() const { return mRenderingOffline.load(std::memory_order_relaxed); }
+  void SetRenderingOffline(bool offline) { mRenderingOffline.store(offline, std::memory_order_relaxed); }
 
   // From a panel control (GUI thread): under the mutex sets the parameter from a normalised
   // value, notifies the host, then calls OnParamChange.
@@ -147,6 +152,7 @@ protected:
   double mSampleRate = kDefaultSampleRate;
   int mBlockSize = 0;
   IGraphics* mGraphics = nullptr;
+  std::atomic<bool> mRenderingOffline{false};
 
 private:
   IPlugInstanceInfo mInstanceInfo;
