@@ -6,7 +6,38 @@
 #pragma once
 
 #include "iplug/IStockControls.h"
+#include "shell/OrvaxIdentity.h"
 #include "wdl/wdlstring.h"
+
+// A version as text, "major.minor.bugfix", from the packed number the plug-in reports to the
+// host: the major number in the high 16 bits, the minor one in bits 8 to 15, the bug fix in
+// bits 0 to 7.
+struct VersionText
+{
+  char text[16];  // "65535.255.255" and its terminator at the longest
+};
+
+constexpr VersionText MakeVersionText(int packed)
+{
+  const unsigned int bits = static_cast<unsigned int>(packed);
+  const unsigned int parts[3] = {bits >> 16, (bits >> 8) & 0xFF, bits & 0xFF};
+  VersionText version{};
+  int length = 0;
+  for (int p = 0; p < 3; ++p)
+  {
+    if (p > 0) version.text[length++] = '.';
+    char reversed[5] = {};
+    int digits = 0;
+    unsigned int rest = parts[p];
+    do
+    {
+      reversed[digits++] = static_cast<char>('0' + rest % 10);
+      rest /= 10;
+    } while (rest != 0);
+    while (digits > 0) version.text[length++] = reversed[--digits];
+  }
+  return version;
+}
 
 class ISettingsToggleControl : public IBitmapControl
 {
@@ -41,7 +72,9 @@ public:
 class IAboutControl : public IBitmapControl
 {
 public:
-  static constexpr const char* mVersionStr = "1.0.2";
+  // The version the plug-in reports to the host, so the box cannot show another one.
+  static constexpr VersionText kVersion = MakeVersionText(kVendorVersion);
+  static constexpr const char* mVersionStr = kVersion.text;
 
   IAboutControl(IPlugBase* plug, int x, int y, IBitmap* bitmap, IChannelBlend::EBlendMethod blend);
   ~IAboutControl() override = default;

@@ -1,6 +1,8 @@
 // The page buttons, the settings page, the about box and help, driven by presses on the real
 // panel: the press table across the four page states, double clicks, the edges of the close box
 // and the link zone, the URL, and the version text as drawn.
+#include "panel/SettingsAbout.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -234,6 +236,26 @@ TEST(AboutBox, TheVersionIsDrawnLeftAlignedAtX325InDarkGrey)
       }
   EXPECT_GE(firstInk, 325) << "nothing left of the version rectangle";
   EXPECT_LE(firstInk, 329) << "the text starts at its left edge (the digit's side bearing aside)";
+}
+
+// The box writes out the version the host is told, however it is packed.
+TEST(AboutBox, TheVersionTextIsTheReportedVersionWrittenOut)
+{
+  const struct
+  {
+    int packed;
+    const char* text;
+  } cases[] = {
+      {0x00010002, "1.0.2"},
+      {0x00000000, "0.0.0"},
+      {0x000A0B0C, "10.11.12"},
+      {0x00FF00FF, "255.0.255"},
+      {0x00020100, "2.1.0"},
+      {0x0064FF09, "100.255.9"},
+      {static_cast<int>(0xFFFFFFFFu), "65535.255.255"},
+  };
+  for (const auto& c : cases) EXPECT_STREQ(MakeVersionText(c.packed).text, c.text) << std::hex << c.packed;
+  EXPECT_STREQ(IAboutControl::mVersionStr, MakeVersionText(kVendorVersion).text);
 }
 
 }  // namespace
