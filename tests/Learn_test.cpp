@@ -101,6 +101,39 @@ TEST_F(PanelLearn, SlidersThatAreNoLearnTargetLeaveTheTargetAlone)
   EXPECT_EQ(mPlug.LearnParam(), kSpeedParam);
 }
 
+TEST_F(PanelLearn, ACommandClickOnTheButtonChangesNothing)
+{
+  const IMouseMod command(true, true);
+  Click(mPlug.GetGUI(), kSettings8X, kSettings8Y);
+  Click(mPlug.GetGUI(), kLearnX, kLearnY, command);
+  EXPECT_EQ(mPlug.Ctrl(kLearnButtonCtrl)->GetValue(), 0.0) << "off stays off";
+  EXPECT_TRUE(Display(mPlug)->IsHidden());
+  EXPECT_EQ(mPlug.LearnParam(), -1);
+
+  Click(mPlug.GetGUI(), kLearnX, kLearnY);
+  ASSERT_EQ(mPlug.LearnParam(), kDrawbar8Param);
+  Click(mPlug.GetGUI(), kLearnX, kLearnY, command);
+  EXPECT_EQ(mPlug.Ctrl(kLearnButtonCtrl)->GetValue(), 1.0) << "on stays on";
+  EXPECT_FALSE(Display(mPlug)->IsHidden());
+  EXPECT_EQ(mPlug.LearnParam(), kDrawbar8Param) << "still armed";
+}
+
+TEST_F(PanelLearn, TheWheelOverTheShownDisplayChangesNothing)
+{
+  Click(mPlug.GetGUI(), kLearnX, kLearnY);
+  Click(mPlug.GetGUI(), kSwellX, kSwellY);
+  ASSERT_FALSE(Display(mPlug)->IsHidden());
+  const IRECT r = *Display(mPlug)->GetTargetRECT();
+  ASSERT_EQ(mPlug.GetGUI()->FindControl(r.L + 2, r.T + 2), kLearnInfoCtrl);
+  const double value = Display(mPlug)->GetValue();
+  mPlug.MidiLearn(-1);  // a push from the display would arm learning again
+  IMouseMod mod(true);
+  mPlug.GetGUI()->OnMouseWheel(r.L + 2, r.T + 2, &mod, -3);
+  EXPECT_EQ(Display(mPlug)->GetValue(), value);
+  EXPECT_EQ(DisplayFrame(mPlug), 11);
+  EXPECT_EQ(mPlug.LearnParam(), -1);
+}
+
 TEST_F(PanelLearn, IndicesOutsideTheDisplayAreIgnored)
 {
   Click(mPlug.GetGUI(), kLearnX, kLearnY);

@@ -1,7 +1,11 @@
 // The switches and lamps on the real panel: panic and the ready lamps, the vibrato twins, "QC",
-// the random registration with scripted draws, and the mouse gestures these controls ignore.
+// the random registration (scripted draws, and the C library's from the block counter), and the
+// mouse gestures these controls ignore.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <set>
 #include <vector>
 
 #include "engine/Random.h"
@@ -133,6 +137,33 @@ TEST(PanicButton, ACommandClickDoesNothing)
   EXPECT_TRUE(TakeQueued(plug).empty());
 }
 
+// ---- the twins -----------------------------------------------------------------------------------
+
+TEST(Twins, APressOnEitherPageMovesTheOtherPagesTwin)
+{
+  const struct
+  {
+    const char* what;
+    bool settingsPage;
+    int x, y, pressed, twin;
+    double whilePressed;
+  } cases[] = {{"main vibrato", false, kMainVibratoX, kMainVibratoY, 10, 27, 1.0},
+               {"settings vibrato", true, 280, 230, 27, 10, 1.0},
+               {"main panic", false, kMainPanicX, kMainPanicY, 9, 26, 0.0},
+               {"settings panic", true, 175, 230, 26, 9, 0.0}};
+  for (const auto& c : cases)
+  {
+    PanelOrvax plug;
+    MakeReady(plug);
+    if (c.settingsPage) plug.HideSettings(false);
+    ASSERT_EQ(plug.GetGUI()->FindControl(c.x, c.y), c.pressed) << c.what;
+    Press(plug, c.x, c.y);
+    EXPECT_EQ(plug.Ctrl(c.pressed)->GetValue(), c.whilePressed) << c.what;
+    EXPECT_EQ(plug.Ctrl(c.twin)->GetValue(), c.whilePressed) << c.what;
+    Release(plug, c.x, c.y);
+  }
+}
+
 // ---- vibrato -----------------------------------------------------------------------------------------
 
 TEST(VibratoSwitch, AClickTogglesTheParameterAndBothSwitches)
@@ -230,6 +261,34 @@ TEST(SwitchGestures, ADoubleClickOnALampChangesNothingAndOnVibratoOrQCTogglesTwi
   EXPECT_EQ(plug.Value(kQCParam), qc);
 }
 
+TEST(SwitchGestures, ADoubleClickAwayFromTheDefaultTogglesTwice)
+{
+  // Each starts one click away from its default, where two toggles and a return to the default
+  // differ.
+  const struct
+  {
+    const char* what;
+    int index, x, y;
+  } cases[] = {{"main vibrato", 10, kMainVibratoX, kMainVibratoY},
+               {"settings vibrato", 27, 280, 230},
+               {"QC", kQCCtrl, kQCX, kQCY},
+               {"learn button", kLearnButtonCtrl, 150, 328}};
+  for (const auto& c : cases)
+  {
+    PanelOrvax plug;
+    MakeReady(plug);
+    plug.HideSettings(false);
+    Click(plug.GetGUI(), c.x, c.y);
+    const double moved = plug.Ctrl(c.index)->GetValue();
+    IMouseMod mod(true);
+    plug.GetGUI()->OnMouseDown(c.x, c.y, &mod);
+    plug.GetGUI()->OnMouseUp(c.x, c.y, &mod);
+    plug.GetGUI()->OnMouseDblClick(c.x, c.y, &mod);
+    plug.GetGUI()->OnMouseUp(c.x, c.y, &mod);
+    EXPECT_EQ(plug.Ctrl(c.index)->GetValue(), moved) << c.what;
+  }
+}
+
 // ---- "QC" ------------------------------------------------------------------------------------------
 
 TEST(QCButton, OnlyTheSquareTakesTheClickInsideAGesture)
@@ -265,12 +324,12 @@ protected:
   void TearDown() override { OrvaxSetRandSource(nullptr); }
 
   // Scripts the draws and clicks the zone; returns the six drawbar positions.
-  std::vector<double> Press(std::vector<int> draws)
+  std::vector<double> Press(std::vector<int> draws, IMouseMod mod = IMouseMod(true))
   {
     gDraws = std::move(draws);
     gNextDraw = 0;
     OrvaxSetRandSource(ScriptedDraw);
-    Click(mPlug.GetGUI(), kRandomX, kRandomY);
+    Click(mPlug.GetGUI(), kRandomX, kRandomY, mod);
     OrvaxSetRandSource(nullptr);
     return Positions();
   }
@@ -329,6 +388,57 @@ TEST_F(RandomRegistration, EachDrawbarIsPushedStoredAppliedAndToldInOrderWithout
     EXPECT_EQ(mPlug.mDrawbarPos[i], static_cast<int>(expected[i])) << "the engine took it";
   }
   for (const HostEvent& e : mPlug.mHost) EXPECT_EQ(e.kind, HostEvent::kChange) << "no begin or end";
+}
+
+// The registration a press at this block count must give, worked out from the C library's
+// generator on its own: reseed with the count, six draws modulo 9, then each set raised so that
+// its largest member is 8 (an all-zero set: one more draw picks the member that becomes 8).
+std::vector<double> RegistrationAt(unsigned int blockCounter)
+{
+  std::srand(blockCounter);
+  int d[6];
+  for (int& position : d) position = std::rand() % 9;
+  const int largest4 = std::max(std::max(d[0], d[1]), std::max(d[2], d[3]));
+  if (largest4 == 0)
+    d[std::rand() % 4] = 8;
+  else
+    for (int i = 0; i < 4; ++i) d[i] += d[i] ? 8 - largest4 : 0;
+  const int largest2 = std::max(d[4], d[5]);
+  if (largest2 == 0)
+    d[4 + std::rand() % 2] = 8;
+  else
+    for (int i = 4; i < 6; ++i) d[i] += d[i] ? 8 - largest2 : 0;
+  return std::vector<double>(d, d + 6);
+}
+
+TEST_F(RandomRegistration, TheBlockCounterSeedsTheDraws)
+{
+  mPlug.Initialize();
+  std::set<std::vector<double>> seen;
+  for (const unsigned int blockCounter : {0u, 1u, 2u, 3u, 64u, 12345u, 0x80000000u, 0xFFFFFFFFu})
+  {
+    mPlug.mBlockCounter = blockCounter;
+    Click(mPlug.GetGUI(), kRandomX, kRandomY);
+    const std::vector<double> positions = Positions();
+    EXPECT_EQ(positions, RegistrationAt(blockCounter)) << "block counter " << blockCounter;
+    seen.insert(positions);
+  }
+  EXPECT_GT(seen.size(), 4u) << "other block counts, other registrations";
+}
+
+TEST_F(RandomRegistration, ACommandClickDrawsAndMovesNothing)
+{
+  mPlug.Initialize();
+  const std::vector<double> registration = Press({3, 0, 5, 2, 0, 4});
+  ASSERT_EQ(registration, (std::vector<double>{6, 0, 8, 5, 0, 8}));
+  mPlug.mHost.clear();
+  mPlug.mNotifications.clear();
+  mPlug.mParamChanges.clear();
+  EXPECT_EQ(Press({1, 0, 0, 0, 0, 2}, IMouseMod(true, true)), registration);
+  EXPECT_EQ(gNextDraw, 0u) << "no draw";
+  EXPECT_TRUE(mPlug.mHost.empty());
+  EXPECT_TRUE(mPlug.mNotifications.empty());
+  EXPECT_TRUE(mPlug.mParamChanges.empty());
 }
 
 TEST_F(RandomRegistration, TheSameBlockCounterGivesTheSameRegistration)
