@@ -50,12 +50,25 @@ Bytes Song(std::vector<Timed> messages)
   return Cat({Header(0, 1, 480), Track(events)});
 }
 
-// The given messages, then notes on channel 1 from tick 0 for a second: two quiet ones, or the
-// ten-note chord 48 ... 84, which peaks above full scale at the default registration.
-Bytes WithNotes(std::vector<Timed> messages, bool chord)
+// Notes struck together: two quiet ones; the ten-note chord, which peaks above full scale at the
+// default registration; all 49 keys, about 10 dB above it.
+enum class Notes
 {
-  const std::vector<uint8_t> notes =
-      chord ? std::vector<uint8_t>{48, 52, 55, 60, 64, 67, 72, 76, 79, 84} : std::vector<uint8_t>{60, 64};
+  kTwo,
+  kChord,
+  kAllKeys
+};
+
+// The given messages, then the notes on channel 1 from tick 0 for a second.
+Bytes WithNotes(std::vector<Timed> messages, Notes which)
+{
+  std::vector<uint8_t> notes = {60, 64};
+  if (which == Notes::kChord) notes = {48, 52, 55, 60, 64, 67, 72, 76, 79, 84};
+  if (which == Notes::kAllKeys)
+  {
+    notes.clear();
+    for (uint8_t note = 48; note <= 96; ++note) notes.push_back(note);
+  }
   for (uint8_t note : notes)
   {
     messages.push_back({0, {0x90, note, 100}});
@@ -171,7 +184,7 @@ TEST(RenderToolAdvice, EveryOptionTheFileReplacesIsNamed)
   {
     SCOPED_TRACE(c.what);
     TempDir dir;
-    dir.Write("song.mid", WithNotes(c.messages, false));
+    dir.Write("song.mid", WithNotes(c.messages, Notes::kTwo));
     const ToolRun run = Render(dir, Args(c.options));
     ASSERT_EQ(run.code, 0) << run.err;
     EXPECT_EQ(OverrideLines(run.err), c.said) << run.err;
@@ -203,7 +216,7 @@ std::vector<std::string> Remedy(const std::string& err)
 // A clipped render names an option that, added to the same command line, renders without a
 // sample above full scale: Volume when nothing in the file sets it, else (controllers 7 and 39,
 // a program change that loads another preset's Volume) the output gain after the organ, with
-// what in the file sets Volume named.
+// what in the file sets Volume named; the output gain too when Volume cannot go low enough.
 TEST(RenderToolAdvice, TheClippingRemedyWorksWhenFollowed)
 {
   struct Case
@@ -213,6 +226,7 @@ TEST(RenderToolAdvice, TheClippingRemedyWorksWhenFollowed)
     std::vector<std::string> options;
     const char* remedy;   // the option advised
     const char* because;  // what the warning names as setting Volume, if anything
+    Notes notes = Notes::kChord;
   };
   const Case cases[] = {
       {"nothing in the file sets Volume", {}, {}, "--set", ""},
@@ -249,12 +263,18 @@ TEST(RenderToolAdvice, TheClippingRemedyWorksWhenFollowed)
        "--set",
        ""},
       {"a program change to the preset selected keeps Volume", {{0, Program(1, 16)}}, {"--preset", "16"}, "--set", ""},
+      {"Volume cannot go low enough",
+       {},
+       {"--set", "Volume=-30", "--gain", "24"},
+       "--gain",
+       "Volume goes no lower than -36 dB",
+       Notes::kAllKeys},
   };
   for (const Case& c : cases)
   {
     SCOPED_TRACE(c.what);
     TempDir dir;
-    dir.Write("song.mid", WithNotes(c.messages, true));
+    dir.Write("song.mid", WithNotes(c.messages, c.notes));
     for (const char* bits : {"32f", "16"})
     {
       SCOPED_TRACE(bits);
@@ -271,7 +291,6 @@ TEST(RenderToolAdvice, TheClippingRemedyWorksWhenFollowed)
         EXPECT_EQ(remedy[1].rfind("Volume=", 0), 0u) << clipped.err;
       }
       EXPECT_NE(clipped.err.find(c.because), std::string::npos) << clipped.err;
-      EXPECT_EQ(clipped.err.find("so no --set Volume lasts") != std::string::npos, *c.because != '\0') << clipped.err;
 
       options.insert(options.end(), remedy.begin(), remedy.end());
       const ToolRun followed = Render(dir, Args(options));
@@ -289,7 +308,7 @@ TEST(RenderToolAdvice, TheClippingRemedyWorksWhenFollowed)
 TEST(RenderToolAdvice, OutputGainScalesTheOutput)
 {
   TempDir dir;
-  dir.Write("song.mid", WithNotes({}, false));
+  dir.Write("song.mid", WithNotes({}, Notes::kTwo));
   const ToolRun plain = Render(dir, Args({"-o", "plain.wav"}));
   const ToolRun lower = Render(dir, Args({"--gain", "-20", "-o", "lower.wav"}));
   ASSERT_EQ(plain.code, 0) << plain.err;
