@@ -14,7 +14,6 @@
 #include <time.h>
 
 #include <cstdlib>
-#include <vector>
 
 namespace
 {
@@ -41,21 +40,6 @@ unsigned Modifiers(unsigned int state, unsigned int button)
   return modifiers;
 }
 
-struct LostConnection
-{
-  Display* display;
-  cairo_surface_t* surface;
-};
-
-// What Xlib and cairo hold for a connection that was lost cannot be freed without calls that
-// would write to it (XCloseDisplay syncs, cairo frees its server-side objects), so it is kept
-// for the life of the process: a few kilobytes, once per display that went away.
-void KeepLostConnection(Display* display, cairo_surface_t* surface)
-{
-  static std::vector<LostConnection>* const kept = new std::vector<LostConnection>;
-  kept->push_back({display, surface});
-}
-
 }  // namespace
 
 struct X11Window::Native
@@ -64,7 +48,7 @@ struct X11Window::Native
   Window window = 0;
   Atom deleteWindow = 0;
   cairo_surface_t* surface = nullptr;
-  bool connectionLost = false;  // set on the thread that made the failing Xlib call: the window's
+  bool connectionLost = false;  // set by Pump, or by Xlib's exit handler on the window's thread
 
   static void OnConnectionLost(Display*, void* self) { static_cast<Native*>(self)->connectionLost = true; }
 };
@@ -126,12 +110,9 @@ std::unique_ptr<X11Window> X11Window::Open(AUView* view, const char* title, std:
 
 X11Window::~X11Window()
 {
-  if (!mNative) return;
-  if (mNative->connectionLost)
-  {
-    KeepLostConnection(mNative->display, mNative->surface);
-    return;
-  }
+  // What Xlib and cairo hold for a lost connection stays: freeing it (XCloseDisplay syncs, cairo
+  // frees its server-side objects) would mean writing to a server that is not there.
+  if (!mNative || mNative->connectionLost) return;
   cairo_surface_destroy(mNative->surface);
   if (mNative->window) XDestroyWindow(mNative->display, mNative->window);
   XCloseDisplay(mNative->display);
