@@ -4,6 +4,7 @@
 
 #include "shell/OrvaxIdentity.h"
 #include "tools/images/ImageGeometry.h"
+#include "tools/images/Legends.h"
 #include "tools/images/Painters.h"
 #include "tools/images/Palette.h"
 
@@ -46,7 +47,7 @@ void PaintAboutBox(Canvas& c)
   double base = kLinkDY0 + 11;
   Text(cr, address, kLinkDX0 + 1, base, 11, Hex(0x1f4f8f));
   Line(cr, kLinkDX0 + 1, base + 2.5, kLinkDX0 + 1 + TextWidth(cr, address, 11), base + 2.5, 1.0, Hex(0x1f4f8f));
-  Text(cr, "Click anywhere else to close", w - 14, h - 12, 9, Hex(0x8a7a66), Align::Right);
+  Text(cr, kAboutCloseHint, w - 14, h - 12, 9, Hex(0x8a7a66), Align::Right);
 }
 
 }  // namespace panelart

@@ -138,8 +138,18 @@ void DrawPageFrame(cairo_t* cr)
   TextIn(cr, "Close", kCloseX0, kCloseY0, kCloseX1 - kCloseX0, kCloseY1 - kCloseY0, 10, Hex(0xf6e8d0), true);
 }
 
-// One slider's track and readout box at its control's position.
-void DrawTrack(cairo_t* cr, int x, int y, bool centreMark, bool readout)
+// A slider's readout box: a flat dark face round the text inside a thin rim.
+void DrawReadoutBox(cairo_t* cr, int x, int y, bool descender)
+{
+  const Rect text = ReadoutTextRect(x, y);
+  const int left = text.l, top = text.t + 1;  // the rim's rows and columns
+  const int right = text.r + kReadoutPad, bottom = text.b + 1 + (descender ? kDescenderRows : 0);
+  FillRect(cr, left, top, right + 1 - left, bottom + 1 - top, kReadoutRim);
+  FillRect(cr, left + 1, top + 1, right - left - 1, bottom - top - 1, kReadout);
+}
+
+// One slider's track at its control's position.
+void DrawTrack(cairo_t* cr, int x, int y, bool centreMark)
 {
   double mid = y + kHandleH / 2;                           // whole pixels, so the groove stays sharp
   Recess(cr, x, mid - 2, kTrackLen, 4, 2, Hex(0x050403));  // the whole track, end to end
@@ -149,9 +159,6 @@ void DrawTrack(cairo_t* cr, int x, int y, bool centreMark, bool readout)
     Line(cr, cx, y, cx, y + 4, 1.0, kGoldDim);
     Line(cr, cx, y + kHandleH - 4, cx, y + kHandleH, 1.0, kGoldDim);
   }
-  // The readout box: the text's line starts 9 rows into its rectangle, so the box sits low; it
-  // reaches 3 pixels past the right-aligned text.
-  if (readout) Recess(cr, x + kTrackLen + 1, y + kReadoutBoxTop, kReadoutW + 2, kReadoutBoxH, 2, kReadout);
 }
 
 void DrawSliders(cairo_t* cr)
@@ -161,7 +168,8 @@ void DrawSliders(cairo_t* cr)
   {
     int y = kTuneY0 + kTuneStep * k;
     Text(cr, kSemitoneNames[k], kTuneX - 6, y + 13, kLabelSize, kGold, Align::Right);
-    DrawTrack(cr, kTuneX, y, true, true);
+    DrawTrack(cr, kTuneX, y, true);
+    DrawReadoutBox(cr, kTuneX, y, false);
   }
   Text(cr, "Vibrato", kRightX, 60, kLabelSize, kGold, Align::Left, true);
   Text(cr, "Output", kRightX, 133, kLabelSize, kGold, Align::Left, true);
@@ -170,7 +178,8 @@ void DrawSliders(cairo_t* cr)
   for (const SliderRow& row : kRightSliders)
   {
     Text(cr, row.label, kRightX - 6, row.y + 13, kLabelSize, kGold, Align::Right);
-    DrawTrack(cr, kRightX, row.y, false, row.readout);
+    DrawTrack(cr, kRightX, row.y, false);
+    if (row.readout) DrawReadoutBox(cr, kRightX, row.y, row.descender);
   }
 }
 

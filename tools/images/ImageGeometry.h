@@ -3,6 +3,8 @@
 // chosen here so that each image fits the rectangle its control gives it.
 #pragma once
 
+#include "panel/Sliders.h"
+
 namespace panelart
 {
 
@@ -70,15 +72,32 @@ constexpr int kStVibratoX = 266;
 constexpr int kStSwitchW = 54;
 constexpr int kStSwitchFrameH = 52;
 
-// Sliders: a 132-pixel track, a readout box of 33 pixels right of it.
-constexpr int kTrackLen = 132;
-constexpr int kReadoutW = 33;
+// Sliders: the track, and the rectangle the readout's text is laid out in, as the sliders
+// have them (panel/Sliders.h); the handle's size is the art's.
+constexpr int kTrackLen = kSliderTrackLength;
+constexpr int kReadoutW = kSliderReadoutWidth;
 constexpr int kHandleW = 12;
 // 19 rows: the readout's 12-pixel text has its line top 10 rows below the slider's y and inks
-// rows 12 to 20, which the drawing rectangle (to y + H + 2) must still hold.
+// its digits in rows 12 to 20, which the drawing rectangle (to y + H + 2) must still hold.
 constexpr int kHandleH = 19;
-constexpr int kReadoutBoxTop = 7;  // the readout's box, round where its text is inked
-constexpr int kReadoutBoxH = 18;
+struct Rect
+{
+  int l, t, r, b;  // right and bottom exclusive
+};
+// The readout's text rectangle of a slider placed at (x, y).
+constexpr Rect ReadoutTextRect(int x, int y)
+{
+  return {x + kSliderTrackLength, y + kSliderReadoutTop, x + kSliderTrackLength + kSliderReadoutWidth,
+          y + kHandleH + kSliderRectMargin};
+}
+// The readout's box is drawn round that rectangle's text: the right-aligned 12-pixel text has
+// its line 9 rows below the rectangle's top and ends its digits on the rectangle's last row, so
+// the box keeps a row clear below them. Its one-pixel rim runs on the rectangle's second row
+// and its left column (which the text never reaches), kReadoutPad columns right of it and one
+// row below it: the boxes of sliders 20 rows apart share a rim row, and each box lies in its
+// slider's rows. A readout that can show a descender ("Any") reaches kDescenderRows lower.
+constexpr int kReadoutPad = 2;
+constexpr int kDescenderRows = 3;
 constexpr int kTuneX = 364;
 constexpr int kTuneY0 = 68;
 constexpr int kTuneStep = 20;
@@ -87,11 +106,13 @@ struct SliderRow
 {
   int y;
   const char* label;
-  bool readout;  // the swell slider shows no value
+  bool readout;    // the swell slider shows no value
+  bool descender;  // its readout can read "Any"
 };
-constexpr SliderRow kRightSliders[] = {{68, "Speed", true},   {88, "Depth", true},   {141, "Volume", true},
-                                       {161, "Swell", false}, {214, "Attack", true}, {234, "Release", true},
-                                       {288, "Channel", true}};
+constexpr SliderRow kRightSliders[] = {{68, "Speed", true, false},   {88, "Depth", true, false},
+                                       {141, "Volume", true, false}, {161, "Swell", false, false},
+                                       {214, "Attack", true, false}, {234, "Release", true, false},
+                                       {288, "Channel", true, true}};
 constexpr const char* kSemitoneNames[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
 
 constexpr int kLearnX = 119, kLearnY = 317, kLearnW = 76, kLearnFrameH = 24;

@@ -20,5 +20,6 @@ inline const Rgba kLampGreen = Hex(0x7dff6a);
 inline const Rgba kAmber = Hex(0xffb640);
 inline const Rgba kPage = Hex(0x2c231d);  // the settings page
 inline const Rgba kReadout = Hex(0x0b0a09);
+inline const Rgba kReadoutRim = Hex(0x6b5a3e);  // a readout box's thin frame
 
 }  // namespace panelart

@@ -1,9 +1,12 @@
 // orvanta-make-images: draws the panel's 29 images into a folder (the committed ones live in
-// img/). Run by hand after changing the art:  orvanta-make-images img
+// img/). Run by hand after changing the art:  orvanta-make-images img   (--help: the usage)
 // Every file, its size and its frames come from the table below; the painters draw the frames.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "tools/images/ImageGeometry.h"
 #include "tools/images/Painters.h"
@@ -58,14 +61,51 @@ const ImageJob kJobs[] = {
 }  // namespace
 }  // namespace panelart
 
+namespace
+{
+constexpr const char* kUsage =
+    "usage: orvanta-make-images OUTPUT_FOLDER\n"
+    "\n"
+    "Draws the panel's 29 images into OUTPUT_FOLDER, which must exist (the committed images are\n"
+    "img/: orvanta-make-images img).\n"
+    "\n"
+    "  -h, --help   prints this and exits\n";
+
+// One line on stderr and the status of a bad command line.
+int Refuse(const std::string& why)
+{
+  std::fprintf(stderr, "orvanta-make-images: %s (--help shows the usage)\n", why.c_str());
+  return 2;
+}
+
+bool IsFolder(const std::string& path)
+{
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+}  // namespace
+
 int main(int argc, char** argv)
 {
-  if (argc != 2)
+  std::vector<std::string> folders;
+  for (int i = 1; i < argc; ++i)
   {
-    std::fprintf(stderr, "usage: orvanta-make-images OUTPUT_FOLDER\n");
-    return 2;
+    const std::string arg = argv[i];
+    if (arg == "-h" || arg == "--help")
+    {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (arg.size() > 1 && arg[0] == '-') return Refuse("unknown option " + arg);
+    folders.push_back(arg);
   }
-  const std::string folder = argv[1];
+  if (folders.size() != 1) return Refuse(folders.empty() ? "no output folder given" : "give one output folder");
+  const std::string& folder = folders[0];
+  if (!IsFolder(folder))
+  {
+    std::fprintf(stderr, "orvanta-make-images: no folder %s\n", folder.c_str());
+    return 1;
+  }
   int failures = 0;
   for (const panelart::ImageJob& job : panelart::kJobs)
   {
