@@ -196,11 +196,11 @@ size_t FirstDifference(const std::vector<float>& a, const std::vector<float>& b)
   return n;
 }
 
-class OfflineRender : public ::testing::TestWithParam<std::tuple<double, UInt32, bool>>
+class RenewalOfflineRender : public ::testing::TestWithParam<std::tuple<double, UInt32, bool>>
 {
 };
 
-TEST_P(OfflineRender, RetuningSessionGivesTheSameBytesEveryTime)
+TEST_P(RenewalOfflineRender, RetuningSessionGivesTheSameBytesEveryTime)
 {
   const double rate = std::get<0>(GetParam());
   const UInt32 block = std::get<1>(GetParam());
@@ -218,7 +218,7 @@ TEST_P(OfflineRender, RetuningSessionGivesTheSameBytesEveryTime)
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(RatesBlocksPaths, OfflineRender,
+INSTANTIATE_TEST_SUITE_P(RatesBlocksPaths, RenewalOfflineRender,
                          ::testing::Values(std::make_tuple(44100.0, 512u, false), std::make_tuple(22050.0, 64u, true),
                                            std::make_tuple(48000.0, 137u, false),
                                            std::make_tuple(32000.0, 4096u, true)));

@@ -122,14 +122,14 @@ size_t FirstDifference(const std::vector<double>& a, const std::vector<double>& 
   return a.size() == b.size() ? SIZE_MAX : n;
 }
 
-class OfflineRenewal : public ::testing::TestWithParam<std::tuple<double, int>>
+class RenewalOffline : public ::testing::TestWithParam<std::tuple<double, int>>
 {
 };
 
 // The offline render installs every table at the block where building without delay would,
 // sample for sample: the renewal's course block by block and the output are those of the
-// reference, and a second offline render repeats them.
-TEST_P(OfflineRenewal, RendersAsIfEveryBuildTookNoTime)
+// reference.
+TEST_P(RenewalOffline, RendersAsIfEveryBuildTookNoTime)
 {
   const double rate = std::get<0>(GetParam());
   const int block = std::get<1>(GetParam());
@@ -137,20 +137,16 @@ TEST_P(OfflineRenewal, RendersAsIfEveryBuildTookNoTime)
   const Rendered reference = RenderSession(rate, block, Pace::kInstantBuilding, session);
   ASSERT_GE(reference.installs, 2 * 8) << "the session renews less than it should";
 
-  for (int run = 0; run < 2; ++run)
-  {
-    SCOPED_TRACE(testing::Message() << "offline run " << run);
-    const Rendered offline = RenderSession(rate, block, Pace::kOffline, session);
-    const auto differ = std::mismatch(offline.renewal.begin(), offline.renewal.end(), reference.renewal.begin(),
-                                      reference.renewal.end());
-    EXPECT_TRUE(differ.first == offline.renewal.end())
-        << "the renewal takes another course from block " << (differ.first - offline.renewal.begin());
-    const size_t first = FirstDifference(offline.left, reference.left);
-    EXPECT_EQ(first, SIZE_MAX) << "the output differs from sample " << first << " (" << first / rate << " s)";
-  }
+  const Rendered offline = RenderSession(rate, block, Pace::kOffline, session);
+  const auto differ =
+      std::mismatch(offline.renewal.begin(), offline.renewal.end(), reference.renewal.begin(), reference.renewal.end());
+  EXPECT_TRUE(differ.first == offline.renewal.end())
+      << "the renewal takes another course from block " << (differ.first - offline.renewal.begin());
+  const size_t first = FirstDifference(offline.left, reference.left);
+  EXPECT_EQ(first, SIZE_MAX) << "the output differs from sample " << first << " (" << first / rate << " s)";
 }
 
-INSTANTIATE_TEST_SUITE_P(RatesAndBlocks, OfflineRenewal,
+INSTANTIATE_TEST_SUITE_P(RatesAndBlocks, RenewalOffline,
                          ::testing::Values(std::make_tuple(22050.0, 64), std::make_tuple(22050.0, 1),
                                            std::make_tuple(11025.0, 441), std::make_tuple(32000.0, 1024)));
 
@@ -210,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(LiveOrOffline, RenewalLockHeld, ::testing::Values(false
 // thread takes the plug-in mutex and then the renewal lock, as the render does, so neither
 // waits for the other forever, and the session ends with fresh tables. A watchdog far beyond
 // any render fails the test instead of hanging it.
-TEST(OfflineRenewalThreads, HostRetuningDuringAnOfflineRenderNeverDeadlocks)
+TEST(RenewalOfflineThreads, HostRetuningDuringAnOfflineRenderNeverDeadlocks)
 {
   auto plug = NewPlug();
   Orvax* o = AsOrvax(plug);
