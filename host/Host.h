@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "au/AUComponent.h"
@@ -118,11 +119,19 @@ public:
 
   // Called with the parameter id for every change notification the component sends, on the
   // thread the component delivers from (its own delivery thread: a change made inside a render
-  // is told after the render call has returned). Setting it waits for a call in progress.
+  // is told after the render call has returned). Null clears it.
+  //
+  // Setting either listener on a host thread waits for a listener call in progress: once it
+  // has returned, the old listener is never called again. A listener may set or clear either
+  // listener (itself included) from inside its call: that returns at once and holds from the
+  // next listener call on (the parameter listener is read after the event listener of the
+  // same event has returned); the call in progress runs to its end. No lock of the library is
+  // held during a listener call. A listener must not destroy its Instance: the component
+  // refuses a close from inside a listener call (kAUErr_Internal) and goes on delivering.
   void SetParameterListener(std::function<void(UInt32 paramID)> listener);
   // Called for every notification: value changes and the begin and end of change gestures
-  // (kAUEvent_...), with the parameter id; on the thread the component delivers from, like the
-  // parameter listener. Setting it waits for a call in progress.
+  // (kAUEvent_...), with the parameter id; on the thread the component delivers from, before
+  // the parameter listener. Set, cleared and called as the parameter listener is.
   void SetEventListener(std::function<void(UInt32 eventType, UInt32 paramID)> listener);
 
   // The Cocoa view factory: allocates the class the component names and asks it for a view.
@@ -138,9 +147,16 @@ private:
 
   ComponentEntryProc mEntry = nullptr;
   ComponentInstanceRecord mRecord{};
-  std::mutex mListenerLock;  // the listener is set on one thread and called on another
-  std::function<void(UInt32)> mListener;
-  std::function<void(UInt32, UInt32)> mEventListener;
+  void WaitForListenerCall(std::unique_lock<std::mutex>& lock);
+
+  // The listeners are set on host threads and called on the component's delivery thread (one
+  // call at a time): under mListenerLock, the listeners and the count of calls begun and ended.
+  std::mutex mListenerLock;
+  std::condition_variable mListenerIdle;  // a call has ended
+  std::shared_ptr<const std::function<void(UInt32)>> mListener;
+  std::shared_ptr<const std::function<void(UInt32, UInt32)>> mEventListener;
+  uint64_t mCallsBegun = 0, mCallsEnded = 0;
+  std::thread::id mCallingThread;  // of the call in progress
   double mSampleTime = 0.0;
   // The fast-dispatch procedures, asked for once at open (null when the component has none).
   AURenderProc mFastRender = nullptr;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "au/AUCocoaUIBase.h"
 #include "au/ComponentCall.h"
@@ -286,25 +287,69 @@ OSStatus Instance::SetParameterFast(UInt32 paramID, Float32 value)
   return mFastSetParameter(mRecord.storage, paramID, kAUScope_Global, 0, value, 0);
 }
 
+// A listener is called outside mListenerLock (it may set listeners, or take any lock of the
+// host's own), from a shared copy, so that replacing it during its call leaves the call
+// running. A host thread that replaces it waits for the call in progress; the delivery thread
+// itself (a listener setting listeners) does not, as it would wait for its own call.
+void Instance::WaitForListenerCall(std::unique_lock<std::mutex>& lock)
+{
+  if (mCallsBegun == mCallsEnded || mCallingThread == std::this_thread::get_id()) return;
+  const uint64_t inProgress = mCallsBegun;
+  mListenerIdle.wait(lock, [&] { return mCallsEnded >= inProgress; });
+}
+
 void Instance::SetParameterListener(std::function<void(UInt32 paramID)> listener)
 {
-  std::lock_guard<std::mutex> lock(mListenerLock);
-  mListener = std::move(listener);
+  std::shared_ptr<const std::function<void(UInt32)>> next;
+  if (listener) next = std::make_shared<const std::function<void(UInt32)>>(std::move(listener));
+  std::unique_lock<std::mutex> lock(mListenerLock);
+  mListener.swap(next);  // `next` now holds the old listener, destroyed once the lock is released
+  WaitForListenerCall(lock);
 }
 
 void Instance::SetEventListener(std::function<void(UInt32, UInt32)> listener)
 {
-  std::lock_guard<std::mutex> lock(mListenerLock);
-  mEventListener = std::move(listener);
+  std::shared_ptr<const std::function<void(UInt32, UInt32)>> next;
+  if (listener) next = std::make_shared<const std::function<void(UInt32, UInt32)>>(std::move(listener));
+  std::unique_lock<std::mutex> lock(mListenerLock);
+  mEventListener.swap(next);  // `next` now holds the old listener, destroyed once the lock is released
+  WaitForListenerCall(lock);
 }
 
 void Instance::OnEvent(void* refCon, const AudioUnitEvent* event)
 {
   Instance* instance = static_cast<Instance*>(refCon);
   if (!instance || !event) return;
-  std::lock_guard<std::mutex> lock(instance->mListenerLock);
-  if (instance->mEventListener) instance->mEventListener(event->eventType, event->paramID);
-  if (event->eventType == kAUEvent_ParameterValueChange && instance->mListener) instance->mListener(event->paramID);
+  const UInt32 type = event->eventType, paramID = event->paramID;
+  // Marks the call as in progress for its whole length, however it ends.
+  struct Call
+  {
+    Instance& instance;
+    std::thread::id outer;  // of a call this one is made from, if any
+    explicit Call(Instance& in) : instance(in)
+    {
+      std::lock_guard<std::mutex> lock(instance.mListenerLock);
+      ++instance.mCallsBegun;
+      outer = instance.mCallingThread;
+      instance.mCallingThread = std::this_thread::get_id();
+    }
+    ~Call()
+    {
+      std::lock_guard<std::mutex> lock(instance.mListenerLock);
+      ++instance.mCallsEnded;
+      instance.mCallingThread = outer;
+      instance.mListenerIdle.notify_all();
+    }
+  } call(*instance);
+  // Each read just before its call: an event listener that sets the parameter listener decides
+  // who is told the same event next.
+  auto current = [instance](const auto& listener) {
+    std::lock_guard<std::mutex> lock(instance->mListenerLock);
+    return listener;
+  };
+  if (auto eventListener = current(instance->mEventListener)) (*eventListener)(type, paramID);
+  if (type != kAUEvent_ParameterValueChange) return;
+  if (auto listener = current(instance->mListener)) (*listener)(paramID);
 }
 
 ParameterLog::ParameterLog(Instance& instance) : mInstance(instance)

@@ -192,8 +192,10 @@ ComponentResult IPlugAUDispatch::Close(ComponentInstance instance, void* storage
 {
   IPlugAU* plug = static_cast<IPlugAU*>(storage ? storage : GetComponentInstanceStorage(instance));
   if (!plug) return kAUErr_NoInstance;
-  // No event reaches the host's listener once the instrument starts to go away.
-  plug->mNotifier.Stop();
+  // No event reaches the host's listener once the instrument starts to go away. A listener
+  // closing its own instance would have the delivery thread wait for itself: refused, and the
+  // instance goes on as it was.
+  if (!plug->mNotifier.Stop()) return kAUErr_Internal;
   if (instance && GetComponentInstanceStorage(instance) == plug) SetComponentInstanceStorage(instance, nullptr);
   delete plug;
   return noErr;
