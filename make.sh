@@ -35,7 +35,7 @@ PACKAGES_PPC=(g++-powerpc-linux-gnu qemu-user libgtest-dev)
 PPC_SLOW_TESTS='^(AllocSweep|BuiltAt44100|LeakageTable|Playing|Renewal[A-Za-z]*|Soak|TableAllocFailure|TableAllocation)\.'
 PPC_SLOW_TESTS+='|/Renewal|^orvanta_validate$|^FuzzRegressions\.EntrySessions|^HostInstance\.FastRender'
 PPC_SLOW_TESTS+='|^Tuning\.BeforeAudioRebuilds|^WaveTblBuild\.Minus50Cents|^TuningRenewalRegression\.'
-PPC_SLOW_TESTS+='|^HostCallsDuringRender\.FastRenderRacing|^RenderPaths\.RandomSessions'
+PPC_SLOW_TESTS+='|^HostCallsDuringRender\.FastRenderRacing|^RenderPaths\.RandomSessions|^BlockSizeIndependence\.'
 # The 32-bit Intel run leaves out only the live tests against JACK: the i386 libjack refuses the
 # JACK metadata database that the 64-bit programs created in /dev/shm ("BDB1539 Build signature
 # doesn't match environment" on stderr), which the tests' one-line error checks catch. They run

@@ -168,31 +168,13 @@ TEST_P(RenewalLockHeld, OfflineWaitsLiveSkips)
   o->SetRenderingOffline(offline);
   Tune(o, 2, 30.0);
 
-  std::mutex m;
-  std::condition_variable cv;
-  bool held = false, release = false;
-  std::thread holder([&] {
-    std::lock_guard<std::recursive_mutex> renewLock(o->mRenewLock);
-    std::unique_lock<std::mutex> lk(m);
-    held = true;
-    cv.notify_all();
-    cv.wait(lk, [&] { return release; });
-  });
-  {
-    std::unique_lock<std::mutex> lk(m);
-    cv.wait(lk, [&] { return held; });
-  }
+  RenewLockHolder holder(o);
   std::future<void> render = std::async(std::launch::async, [&] { r.Render(o, 64); });
   // A live render returns while the lock is held; an offline one may not return before it is
   // free. Either way the lock is released only after the render had time to reach it.
   const bool returnedWhileHeld =
       render.wait_for(std::chrono::milliseconds(offline ? 200 : 20000)) == std::future_status::ready;
-  {
-    std::lock_guard<std::mutex> lk(m);
-    release = true;
-  }
-  cv.notify_all();
-  holder.join();
+  holder.Release();
   ASSERT_EQ(render.wait_for(std::chrono::seconds(60)), std::future_status::ready) << "the render never returned";
   render.get();
   EXPECT_EQ(returnedWhileHeld, !offline);

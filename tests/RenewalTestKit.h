@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -140,6 +142,43 @@ inline std::vector<int> RunUntilHandedOut(Orvax* o, BlockRenderer& r, int job, i
 }
 
 inline void WaitForResult(const Orvax* o) { EXPECT_TRUE(WaitWhileBuilding(o)) << "worker never answered"; }
+
+// A requester on a thread of its own, holding the renewal lock from construction until
+// Release() (or destruction).
+class RenewLockHolder
+{
+public:
+  explicit RenewLockHolder(Orvax* o)
+      : mThread([this, o] {
+          std::lock_guard<std::recursive_mutex> renewLock(o->mRenewLock);
+          std::unique_lock<std::mutex> lk(mMutex);
+          mHeld = true;
+          mChanged.notify_all();
+          mChanged.wait(lk, [this] { return mRelease; });
+        })
+  {
+    std::unique_lock<std::mutex> lk(mMutex);
+    mChanged.wait(lk, [this] { return mHeld; });
+  }
+  ~RenewLockHolder() { Release(); }
+
+  void Release()
+  {
+    if (!mThread.joinable()) return;
+    {
+      std::lock_guard<std::mutex> lk(mMutex);
+      mRelease = true;
+    }
+    mChanged.notify_all();
+    mThread.join();
+  }
+
+private:
+  std::mutex mMutex;
+  std::condition_variable mChanged;
+  bool mHeld = false, mRelease = false;
+  std::thread mThread;  // last: it starts once the fields it uses exist
+};
 
 // The renewal as at construction: no worker, nothing pending.
 inline void ExpectRenewalAtRest(const Orvax* o, bool workerAlive)

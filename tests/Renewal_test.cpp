@@ -361,28 +361,10 @@ TEST_F(Renewal, BusyRenewalLockSkipsTheWholeStep)
 {
   Tune(o, 2, 30.0);
 
-  std::mutex m;
-  std::condition_variable cv;
-  bool held = false, release = false;
-  std::thread holder([&] {
-    std::lock_guard<std::recursive_mutex> renewLock(o->mRenewLock);
-    std::unique_lock<std::mutex> lk(m);
-    held = true;
-    cv.notify_all();
-    cv.wait(lk, [&] { return release; });
-  });
-  {
-    std::unique_lock<std::mutex> lk(m);
-    cv.wait(lk, [&] { return held; });
-  }
+  RenewLockHolder holder(o);
   r.Render(o, 64);
   EXPECT_EQ(o->mRenewCountdown, kFastDelay) << "the countdown ran while a requester held the lock";
-  {
-    std::lock_guard<std::mutex> lk(m);
-    release = true;
-  }
-  cv.notify_all();
-  holder.join();
+  holder.Release();
 
   r.Render(o, 64);
   EXPECT_EQ(o->mRenewCountdown, kFastDelay - 64);
