@@ -108,7 +108,7 @@ case "$command" in
     install_packages
     configure_and_build build-asan -DORVANTA_SANITIZE=address -DORVANTA_BUILD_BENCH=OFF
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-      LSAN_OPTIONS=suppressions="$PWD/tests/lsan.supp" run_tests build-asan
+      LSAN_OPTIONS=suppressions="$PWD/tests/lsan.supp":print_suppressions=0 run_tests build-asan
     ;;
   test-tsan)
     install_packages
