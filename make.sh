@@ -113,7 +113,7 @@ case "$command" in
   test-tsan)
     install_packages
     configure_and_build build-tsan -DORVANTA_SANITIZE=thread -DORVANTA_BUILD_BENCH=OFF
-    TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 run_tests build-tsan
+    TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions="$PWD/tests/tsan.supp" run_tests build-tsan
     ;;
   test-i686)
     install_packages
