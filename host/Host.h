@@ -148,6 +148,9 @@ private:
   ComponentEntryProc mEntry = nullptr;
   ComponentInstanceRecord mRecord{};
   void WaitForListenerCall(std::unique_lock<std::mutex>& lock);
+  // Sets a listener (null clears it) and waits as SetParameterListener says.
+  template <class Listener>
+  void ReplaceListener(std::shared_ptr<const Listener>* slot, Listener listener);
 
   // The listeners are set on host threads and called on the component's delivery thread (one
   // call at a time): under mListenerLock, the listeners and the count of calls begun and ended.

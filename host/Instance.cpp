@@ -298,22 +298,24 @@ void Instance::WaitForListenerCall(std::unique_lock<std::mutex>& lock)
   mListenerIdle.wait(lock, [&] { return mCallsEnded >= inProgress; });
 }
 
+template <class Listener>
+void Instance::ReplaceListener(std::shared_ptr<const Listener>* slot, Listener listener)
+{
+  std::shared_ptr<const Listener> next;
+  if (listener) next = std::make_shared<const Listener>(std::move(listener));
+  std::unique_lock<std::mutex> lock(mListenerLock);
+  slot->swap(next);  // `next` now holds the old listener, destroyed once the lock is released
+  WaitForListenerCall(lock);
+}
+
 void Instance::SetParameterListener(std::function<void(UInt32 paramID)> listener)
 {
-  std::shared_ptr<const std::function<void(UInt32)>> next;
-  if (listener) next = std::make_shared<const std::function<void(UInt32)>>(std::move(listener));
-  std::unique_lock<std::mutex> lock(mListenerLock);
-  mListener.swap(next);  // `next` now holds the old listener, destroyed once the lock is released
-  WaitForListenerCall(lock);
+  ReplaceListener(&mListener, std::move(listener));
 }
 
 void Instance::SetEventListener(std::function<void(UInt32, UInt32)> listener)
 {
-  std::shared_ptr<const std::function<void(UInt32, UInt32)>> next;
-  if (listener) next = std::make_shared<const std::function<void(UInt32, UInt32)>>(std::move(listener));
-  std::unique_lock<std::mutex> lock(mListenerLock);
-  mEventListener.swap(next);  // `next` now holds the old listener, destroyed once the lock is released
-  WaitForListenerCall(lock);
+  ReplaceListener(&mEventListener, std::move(listener));
 }
 
 void Instance::OnEvent(void* refCon, const AudioUnitEvent* event)
@@ -321,23 +323,22 @@ void Instance::OnEvent(void* refCon, const AudioUnitEvent* event)
   Instance* instance = static_cast<Instance*>(refCon);
   if (!instance || !event) return;
   const UInt32 type = event->eventType, paramID = event->paramID;
-  // Marks the call as in progress for its whole length, however it ends.
+  // Marks the call as in progress for its whole length, however it ends. The component
+  // delivers from one thread, one call at a time, so calls never nest.
   struct Call
   {
     Instance& instance;
-    std::thread::id outer;  // of a call this one is made from, if any
     explicit Call(Instance& in) : instance(in)
     {
       std::lock_guard<std::mutex> lock(instance.mListenerLock);
       ++instance.mCallsBegun;
-      outer = instance.mCallingThread;
       instance.mCallingThread = std::this_thread::get_id();
     }
     ~Call()
     {
       std::lock_guard<std::mutex> lock(instance.mListenerLock);
       ++instance.mCallsEnded;
-      instance.mCallingThread = outer;
+      instance.mCallingThread = std::thread::id();
       instance.mListenerIdle.notify_all();
     }
   } call(*instance);

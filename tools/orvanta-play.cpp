@@ -37,11 +37,9 @@ volatile sig_atomic_t gStopSignal = 0;
 
 void OnStopSignal(int signal) { gStopSignal = signal; }
 
-// Ctrl-C and SIGTERM ask for a clean stop; a second one ends the process at once. A write to an
-// X server that has just gone away fails instead of ending the take.
+// Ctrl-C and SIGTERM ask for a clean stop; a second one ends the process at once.
 void CatchStopSignals()
 {
-  signal(SIGPIPE, SIG_IGN);
   struct sigaction action
   {
   };

@@ -75,6 +75,17 @@ public:
   const IRECT* GetRECT() const { return &mRECT; }
   const IRECT* GetTargetRECT() const { return &mTargetRECT; }
   void SetTargetArea(IRECT rect) { mTargetRECT = rect; }
+  // The drawing rectangle with the lines of the texts the control has drawn, which may reach
+  // past it (a readout's descenders); the redraw tick grows it and takes it in (GUI thread).
+  IRECT GetPaintedRECT() const { return mRECT.Union(mTextLines); }
+  // Adds a text line; false when the painted area already held it.
+  bool AddTextLine(const IRECT& line)
+  {
+    const IRECT grown = mTextLines.Union(line);
+    if (grown == mTextLines) return false;
+    mTextLines = grown;
+    return true;
+  }
   const IChannelBlend* GetBlend() const { return &mBlend; }
   bool IsHidden() const { return mHide.load(); }
   bool IsGrayed() const { return mGrayed.load(); }
@@ -102,4 +113,5 @@ private:
   std::atomic<bool> mGrayed{false};
   std::atomic<bool> mRedraw{false};
   std::atomic<bool> mValueReceived{false};  // the first SetValueFromPlug has run
+  IRECT mTextLines;                         // GUI thread only
 };

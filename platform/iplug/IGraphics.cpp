@@ -84,20 +84,9 @@ bool IGraphics::OpenURL(const char* /*url*/, const char* /*windowTitle*/, const 
 
 void IGraphics::PromptUserInput(IControl* /*control*/, IParam* /*param*/) {}
 
-IRECT IGraphics::PaintedArea(IControl* control) const
-{
-  const auto lines = mTextLines.find(control);
-  return lines == mTextLines.end() ? *control->GetRECT() : control->GetRECT()->Union(lines->second);
-}
-
 void IGraphics::NoteTextLine(const IRECT& line)
 {
-  if (!mDrawing) return;
-  IRECT& known = mTextLines[mDrawing];
-  const IRECT grown = known.Union(line);
-  if (grown == known) return;
-  known = grown;
-  mNewTextLines = mNewTextLines.Union(line);
+  if (mDrawing && mDrawing->AddTextLine(line)) mNewTextLines = mNewTextLines.Union(line);
 }
 
 void IGraphics::RedrawArea(const IRECT& area)
@@ -106,7 +95,7 @@ void IGraphics::RedrawArea(const IRECT& area)
   for (int i = 0; i < mControls.GetSize(); ++i)
   {
     IControl* control = mControls.Get(i);
-    if (control->IsHidden() || !PaintedArea(control).Intersects(area)) continue;
+    if (control->IsHidden() || !control->GetPaintedRECT().Intersects(area)) continue;
     mDrawing = control;
     control->Draw(this);
     mDrawing = nullptr;
@@ -121,7 +110,7 @@ bool IGraphics::Tick(IRECT* area)
   {
     IControl* control = mControls.Get(i);
     control->OnGUIIdle();
-    if (control->TakeDirty()) dirty = dirty.Union(PaintedArea(control));
+    if (control->TakeDirty()) dirty = dirty.Union(control->GetPaintedRECT());
   }
   const bool draw = !dirty.Empty();
   if (draw)

@@ -12,7 +12,6 @@
 #pragma once
 
 #include <string>
-#include <unordered_map>
 
 #include "au/AUView.h"
 #include "iplug/IControl.h"
@@ -77,8 +76,6 @@ public:
   // reach past it (a readout's descenders hang below its slider's rectangle): the redraw takes
   // those lines in with the control, so a text that changes leaves none of its pixels behind.
   bool Tick(IRECT* area = nullptr);
-  // The drawing rectangle with the lines of the texts the control drew so far.
-  IRECT PaintedArea(IControl* control) const;
 
   // ---- the mouse (GUI thread), in panel pixels ------------------------------------------------------
   void OnMouseDown(int x, int y, IMouseMod* mod);
@@ -149,10 +146,9 @@ private:
   AUViewObserver* mObserver = nullptr;
   std::atomic<bool> mOnDisplay{false};
   IGraphicsView* mView = nullptr;  // made at the first opening
-  // The drawing side, GUI thread only: the control whose Draw runs, the text lines each control
-  // has drawn, and what a redraw's texts added to them.
+  // The drawing side, GUI thread only: the control whose Draw runs, and what a redraw's texts
+  // added to the controls' painted areas.
   IControl* mDrawing = nullptr;
-  std::unordered_map<const IControl*, IRECT> mTextLines;
   IRECT mNewTextLines;
 };
 

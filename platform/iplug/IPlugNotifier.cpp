@@ -68,21 +68,22 @@ bool IPlugNotifier::Stop()
 void IPlugNotifier::Post(UInt32 eventType, int paramIdx)
 {
   if (paramIdx < 0 || paramIdx >= mNParams || !mRunning.load(std::memory_order_relaxed)) return;
+  bool toTell = false;  // something was queued or waits: the delivery thread has work
   switch (eventType)
   {
     case kAUEvent_ParameterValueChange:
-      PostChange(paramIdx);
+      toTell = PostChange(paramIdx);
       break;
     case kAUEvent_BeginParameterChangeGesture:
-      PostBegin(paramIdx);
+      toTell = PostBegin(paramIdx);
       break;
     case kAUEvent_EndParameterChangeGesture:
-      PostEnd(paramIdx);
+      toTell = PostEnd(paramIdx);
       break;
     default:
       return;
   }
-  Wake();
+  if (toTell) Wake();
 }
 
 // Free places in the queue, less those kept for the ends of open gestures.
@@ -92,12 +93,13 @@ uint32_t IPlugNotifier::Room() const
   return static_cast<uint32_t>(kQueueSize) - used - mReserved;
 }
 
-void IPlugNotifier::PostChange(int paramIdx)
+bool IPlugNotifier::PostChange(int paramIdx)
 {
-  if (mChange[paramIdx].load() == kChangeQueued) return;  // the queued change covers this one
-  if (QueueWaitingChange(paramIdx, 0)) return;
+  if (mChange[paramIdx].load() == kChangeQueued) return false;  // the queued change covers this one
+  if (QueueWaitingChange(paramIdx, 0)) return true;
   mChange[paramIdx].store(kChangeWaiting);
   mOverflow.store(true);
+  return true;
 }
 
 // Queues a value change of the parameter when the queue has room for it and `roomAfter` more
@@ -111,14 +113,14 @@ bool IPlugNotifier::QueueWaitingChange(int paramIdx, uint32_t roomAfter)
   return true;
 }
 
-void IPlugNotifier::PostBegin(int paramIdx)
+bool IPlugNotifier::PostBegin(int paramIdx)
 {
   // A change that waits for room goes before the gesture when there is room for both.
-  if (mChange[paramIdx].load() == kChangeWaiting) QueueWaitingChange(paramIdx, 2);
+  const bool changeQueued = mChange[paramIdx].load() == kChangeWaiting && QueueWaitingChange(paramIdx, 2);
   if (Room() < 2)
   {
     ++mGestures[paramIdx].dropped;  // and so will its end be
-    return;
+    return changeQueued;
   }
   // A change after the begin must be queued behind it. A change still waiting stays waiting.
   uint8_t queued = kChangeQueued;
@@ -126,16 +128,17 @@ void IPlugNotifier::PostBegin(int paramIdx)
   Push(kAUEvent_BeginParameterChangeGesture, paramIdx);
   ++mGestures[paramIdx].open;
   ++mReserved;
+  return true;
 }
 
-void IPlugNotifier::PostEnd(int paramIdx)
+bool IPlugNotifier::PostEnd(int paramIdx)
 {
   Gestures& gestures = mGestures[paramIdx];
   if (gestures.open == 0)
   {
     // The end of a dropped begin, or of none at all: not told.
     if (gestures.dropped > 0) --gestures.dropped;
-    return;
+    return false;
   }
   --gestures.open;
   --mReserved;  // the end's own place
@@ -143,6 +146,7 @@ void IPlugNotifier::PostEnd(int paramIdx)
   uint8_t queued = kChangeQueued;
   mChange[paramIdx].compare_exchange_strong(queued, kNoChange);
   Push(kAUEvent_EndParameterChangeGesture, paramIdx);
+  return true;
 }
 
 // Only with room found: Room() >= 1, or a place kept.

@@ -69,9 +69,9 @@ private:
   };
 
   uint32_t Room() const;
-  void PostChange(int paramIdx);
-  void PostBegin(int paramIdx);
-  void PostEnd(int paramIdx);
+  bool PostChange(int paramIdx);  // true when there is something to tell
+  bool PostBegin(int paramIdx);
+  bool PostEnd(int paramIdx);
   bool QueueWaitingChange(int paramIdx, uint32_t roomAfter);
   void Push(UInt32 type, int paramIdx);
   void Wake();

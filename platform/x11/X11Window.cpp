@@ -11,6 +11,7 @@
 #include <cairo-xlib.h>
 #include <cairo.h>
 #include <poll.h>
+#include <signal.h>
 #include <time.h>
 
 #include <cstdlib>
@@ -68,7 +69,10 @@ std::unique_ptr<X11Window> X11Window::Open(AUView* view, const char* title, std:
     *error = std::string("cannot open the X display") + (name ? std::string(" ") + name : " (DISPLAY is not set)");
     return nullptr;
   }
-  static const bool kHandlersSet = (XSetErrorHandler(IgnoreXError), XSetIOErrorHandler(IgnoreXIOError), true);
+  // Once for the process: Xlib's errors end nothing, and a write to a server that has just gone
+  // away fails with EPIPE instead of raising SIGPIPE, which would end the program.
+  static const bool kHandlersSet =
+      (XSetErrorHandler(IgnoreXError), XSetIOErrorHandler(IgnoreXIOError), signal(SIGPIPE, SIG_IGN), true);
   (void)kHandlersSet;
 
   std::unique_ptr<X11Window> self(new X11Window);

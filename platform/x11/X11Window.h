@@ -4,7 +4,8 @@
 // as the second click), runs the view's timer at its rate and shows the frame through cairo's
 // Xlib surface. Everything runs on the thread that opened it, which is the view's GUI thread.
 // When the X server goes away the window survives it: it stops pumping and makes no further
-// Xlib call. A write to a server that has just gone raises SIGPIPE, which the program ignores.
+// Xlib call. A write to a server that has just gone raises no SIGPIPE: the first
+// window of the process sets SIGPIPE to be ignored.
 #pragma once
 
 #include <memory>
