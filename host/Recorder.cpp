@@ -75,12 +75,19 @@ void Recorder::WriteLoop()
   }
 }
 
-bool Recorder::Finish(std::string* error)
+// Ends the writer thread once; false when it was finished already or never started.
+bool Recorder::StopWriter()
 {
-  if (mFinished || !mWriter) return true;  // finished, or never started
+  if (mFinished || !mWriter) return false;
   mFinished = true;
   mStop.store(true, std::memory_order_release);
   if (mThread.joinable()) mThread.join();
+  return true;
+}
+
+bool Recorder::Finish(std::string* error)
+{
+  if (!StopWriter()) return true;
   std::string why;
   const bool closed = mWriter->Close(&why);
   if (!closed || mWriteFailed)
@@ -98,11 +105,7 @@ bool Recorder::Finish(std::string* error)
 
 void Recorder::Discard()
 {
-  if (mFinished || !mWriter) return;
-  mFinished = true;
-  mStop.store(true, std::memory_order_release);
-  if (mThread.joinable()) mThread.join();
-  mWriter.reset();  // unclosed: the temporary file goes, the target is never renamed over
+  if (StopWriter()) mWriter.reset();  // unclosed: the temporary file goes, the target is never renamed over
 }
 
 }  // namespace orvhost

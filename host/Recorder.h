@@ -34,12 +34,14 @@ public:
   // Writes what is queued, stops the writer and closes the file. False with a message when a
   // write failed or frames were lost (the file then does not hold everything played).
   bool Finish(std::string* error);
-  // Stops the writer and removes what it wrote: the file is left as it was before Start.
+  // Stops the writer and removes what it wrote: a file at the path is left as it was before
+  // Start (one written in place, such as a FIFO, keeps what it was given).
   void Discard();
 
   uint64_t FramesLost() const { return mLost.load(std::memory_order_relaxed); }
 
 private:
+  bool StopWriter();
   struct Frame
   {
     float left, right;
